@@ -1,0 +1,101 @@
+// Moving between screens.
+//
+// Screens call the screens they open, and a call returns to the screen that
+// made it. Three moves would nest one call deeper every time without end: ESC
+// leaving to the menu, a level started from a level-end screen and a level
+// tab of a best-times screen. Those unwind instead, down to run_screens, which
+// then starts the screen asked for; so the depth of calls stays small however
+// long a player plays.
+#include "game.h"
+#include "../kits/link.h"
+
+#include <cstdlib>
+
+namespace {
+
+enum { TO_MENU, TO_LEVEL, TO_BEST_TIMES };
+
+struct next_screen {
+    int kind;
+    int level;
+};
+
+int link_latched;  // a link opened during the press now held
+
+const char *setting(const char *env, const char *built_in)
+{
+    const char *value = getenv(env);
+    return value && *value ? value : built_in;
+}
+
+}  // namespace
+
+int left_button()
+{
+    int down = mouse_b & 1;
+    if (!down)
+        link_latched = 0;
+    return down;
+}
+
+void open_link_once(const char *address)
+{
+    if (link_latched)
+        return;
+    link_latched = 1;
+    open_url(address);
+}
+
+const char *games_site()
+{
+    return setting("KESTRUM_OVALON_GAMES_SITE", OVALON_GAMES_SITE);
+}
+
+const char *company_site()
+{
+    return setting("KESTRUM_OVALON_COMPANY_SITE", OVALON_COMPANY_SITE);
+}
+
+void leave_to_menu()
+{
+    if (!key[KEY_ESC])
+        return;
+    while (key[KEY_ESC]) {
+    }
+    throw next_screen{TO_MENU, 0};
+}
+
+void goto_level(int level)
+{
+    throw next_screen{TO_LEVEL, level};
+}
+
+void goto_best_times(int level)
+{
+    throw next_screen{TO_BEST_TIMES, level};
+}
+
+void run_screens()
+{
+    next_screen next{TO_MENU, 0};
+    for (;;) {
+        try {
+            switch (next.kind) {
+            case TO_MENU:
+                // A menu returns only after its ENTER path, and that ends the game.
+                firstpage();
+                return;
+            case TO_LEVEL:
+                play(next.level);
+                break;
+            case TO_BEST_TIMES:
+                show_highscoredetails12(next.level);
+                break;
+            }
+            // A screen that returns here has nothing left beneath it but the menu.
+            next = {TO_MENU, 0};
+        } catch (const next_screen &asked) {
+            next = asked;
+        }
+    }
+}

@@ -1,0 +1,3 @@
+// Placeholder until this screen is built.
+#include "game.h"
+void play(int) {}
