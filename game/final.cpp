@@ -112,7 +112,7 @@ int main(void)
 
     // The game is written to Allegro's 4.2.1 interface.
     if (_install_allegro_version_check(SYSTEM_AUTODETECT, &errno, atexit, MAKE_VERSION(4, 2, 1)) != 0)
-        startup_failure("Allegro", allegro_error);
+        startup_failure("the X display", getenv("DISPLAY") ? "cannot be opened" : "DISPLAY is not set");
     algif_init();
     alfont_init();
     install_keyboard();
