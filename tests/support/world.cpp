@@ -119,9 +119,7 @@ bool world_real_assets()
         return false;
     loader();
     datafile = load_datafile("images/test.dat");
-    bool ok = chdir(here) == 0 && datafile;
-    world_reset_state();
-    return ok;
+    return chdir(here) == 0 && datafile;
 }
 
 void world_reset_state()
