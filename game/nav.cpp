@@ -13,13 +13,6 @@
 
 namespace {
 
-enum { TO_MENU, TO_LEVEL, TO_BEST_TIMES };
-
-struct next_screen {
-    int kind;
-    int level;
-};
-
 int link_latched;  // a link opened during the press now held
 
 const char *setting(const char *env, const char *built_in)
@@ -62,7 +55,7 @@ void leave_to_menu()
         return;
     while (key[KEY_ESC]) {
     }
-    throw next_screen{TO_MENU, 0};
+    goto_menu();
 }
 
 void goto_level(int level)
@@ -73,6 +66,28 @@ void goto_level(int level)
 void goto_best_times(int level)
 {
     throw next_screen{TO_BEST_TIMES, level};
+}
+
+void goto_menu()
+{
+    throw next_screen{TO_MENU, 0};
+}
+
+bool inside(int x, int y, int x0, int x1, int y0, int y1)
+{
+    return x0 <= x && x <= x1 && y0 <= y && y <= y1;
+}
+
+bool on_button(int x, int y, int bx, int by)
+{
+    return inside(x, y, bx, bx + BUTTON_W - 1, by, by + BUTTON_H - 1);
+}
+
+bool draw_button(int hovered, int normal, int bx, int by, int x, int y)
+{
+    bool over = on_button(x, y, bx, by);
+    draw_sprite(buffer, DBMP(over ? hovered : normal), bx, by);
+    return over;
 }
 
 void run_screens()
