@@ -1,12 +1,311 @@
-// Placeholder until the text kit is built.
+// TrueType text for Allegro, on FreeType.
+//
+// Text is Latin-1: every byte is one character, its code point the byte's
+// value, so any input draws something and nothing is ever decoded wrongly.
+//
+// Each font keeps one FreeType size object and one glyph table per pixel size
+// it has been used at; a glyph is rendered (plain and anti-aliased) the first
+// time it is drawn at a size and then only copied, so a warm draw costs no
+// FreeType call at all.
 #include "alfont.h"
-int alfont_init() { return 0; }
-void alfont_exit() {}
-ALFONT_FONT *alfont_load_font(const char *) { return nullptr; }
-void alfont_destroy_font(ALFONT_FONT *) {}
-void alfont_set_font_size(ALFONT_FONT *, int) {}
-int alfont_get_font_height(ALFONT_FONT *) { return 0; }
-int alfont_text_length(ALFONT_FONT *, const char *) { return 0; }
-void alfont_textout_ex(BITMAP *, ALFONT_FONT *, const char *, int, int, int, int) {}
-void alfont_textout_aa_ex(BITMAP *, ALFONT_FONT *, const char *, int, int, int, int) {}
-void alfont_textprintf_aa_ex(BITMAP *, ALFONT_FONT *, int, int, int, int, const char *, ...) {}
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+FT_Library library;
+
+// A rendered glyph: coverage 0-255 per pixel, placed relative to the pen on
+// the baseline.
+struct image {
+    int left = 0, top = 0, w = 0, h = 0;  // top: rows above the baseline
+    std::vector<unsigned char> cover;
+};
+
+struct glyph {
+    bool ready = false;
+    int advance = 0;
+    image plain, smooth;
+};
+
+struct sized {
+    int pixels = 0;
+    FT_Size size = nullptr;  // nullptr when the face cannot be set to this size
+    int ascender = 0;
+    glyph glyphs[256];
+};
+
+}  // namespace
+
+struct ALFONT_FONT {
+    FT_Face face = nullptr;
+    std::vector<sized *> sizes;
+    sized *current = nullptr;
+};
+
+namespace {
+
+void take_bitmap(const FT_Bitmap &b, int left, int top, image &out)
+{
+    out.left = left;
+    out.top = top;
+    out.w = static_cast<int>(b.width);
+    out.h = static_cast<int>(b.rows);
+    out.cover.assign(static_cast<size_t>(out.w) * out.h, 0);
+    for (int y = 0; y < out.h; y++) {
+        const unsigned char *src = b.buffer + static_cast<long>(y) * b.pitch;
+        unsigned char *dst = &out.cover[static_cast<size_t>(y) * out.w];
+        for (int x = 0; x < out.w; x++) {
+            if (b.pixel_mode == FT_PIXEL_MODE_MONO)
+                dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            else
+                dst[x] = src[x];
+        }
+    }
+}
+
+void render(FT_Face face, unsigned char c, FT_Int32 flags, image &out, int *advance)
+{
+    if (FT_Load_Char(face, c, flags) != 0) {
+        out = image();
+        return;
+    }
+    FT_GlyphSlot slot = face->glyph;
+    if (advance)
+        *advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    take_bitmap(slot->bitmap, slot->bitmap_left, slot->bitmap_top, out);
+}
+
+const glyph &glyph_of(ALFONT_FONT *f, sized *s, unsigned char c)
+{
+    glyph &g = s->glyphs[c];
+    if (g.ready || !s->size)
+        return g;
+    g.ready = true;
+    FT_Activate_Size(s->size);
+    // The advance comes from the anti-aliased load; both images share it so
+    // the plain and smooth texts have one width.
+    render(f->face, c, FT_LOAD_RENDER, g.smooth, &g.advance);
+    render(f->face, c, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO, g.plain,
+           nullptr);
+    return g;
+}
+
+sized *size_of(ALFONT_FONT *f, int pixels)
+{
+    for (sized *s : f->sizes)
+        if (s->pixels == pixels)
+            return s;
+    sized *s = new sized;
+    s->pixels = pixels;
+    if (FT_New_Size(f->face, &s->size) == 0) {
+        FT_Activate_Size(s->size);
+        if (FT_Set_Pixel_Sizes(f->face, 0, pixels) == 0) {
+            s->ascender = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
+        } else {
+            FT_Done_Size(s->size);
+            s->size = nullptr;
+        }
+    } else {
+        s->size = nullptr;
+    }
+    f->sizes.push_back(s);
+    return s;
+}
+
+// 16-bit 5-6-5 pixels (green in the middle, whichever way red and blue lie):
+// blended with all three fields at once, coverage scaled to 0-32.
+inline uint16_t blend565(uint16_t back, uint32_t fore_spread, int alpha)
+{
+    uint32_t b = (back | (static_cast<uint32_t>(back) << 16)) & 0x07E0F81F;
+    uint32_t r = (((fore_spread - b) * alpha >> 5) + b) & 0x07E0F81F;
+    return static_cast<uint16_t>(r | (r >> 16));
+}
+
+bool is_565(BITMAP *bmp)
+{
+    return bitmap_color_depth(bmp) == 16 && _rgb_g_shift_16 == 5 &&
+           ((_rgb_r_shift_16 == 0 && _rgb_b_shift_16 == 11) ||
+            (_rgb_r_shift_16 == 11 && _rgb_b_shift_16 == 0));
+}
+
+int blend_any(BITMAP *bmp, int back, int fore, int cover)
+{
+    int d = bitmap_color_depth(bmp);
+    int r = getr_depth(d, back) + (getr_depth(d, fore) - getr_depth(d, back)) * cover / 255;
+    int g = getg_depth(d, back) + (getg_depth(d, fore) - getg_depth(d, back)) * cover / 255;
+    int b = getb_depth(d, back) + (getb_depth(d, fore) - getb_depth(d, back)) * cover / 255;
+    return makecol_depth(d, r, g, b);
+}
+
+// Draws one glyph image with its top-left corner at (gx, gy), clipped to the
+// bitmap's clipping rectangle. Plain text sets every covered pixel; smooth
+// text blends the coverage over what is there.
+void draw_image(BITMAP *bmp, const image &im, int gx, int gy, int colour, bool smooth,
+                bool fast, uint32_t spread)
+{
+    int x0 = gx < bmp->cl ? bmp->cl : gx;
+    int y0 = gy < bmp->ct ? bmp->ct : gy;
+    int x1 = gx + im.w > bmp->cr ? bmp->cr : gx + im.w;
+    int y1 = gy + im.h > bmp->cb ? bmp->cb : gy + im.h;
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (int y = y0; y < y1; y++) {
+        const unsigned char *cov = &im.cover[static_cast<size_t>(y - gy) * im.w + (x0 - gx)];
+        if (fast) {
+            uint16_t *p = reinterpret_cast<uint16_t *>(bmp->line[y]) + x0;
+            for (int x = x0; x < x1; x++, p++, cov++) {
+                int a = *cov;
+                if (a == 0)
+                    continue;
+                if (a == 255 || !smooth)
+                    *p = static_cast<uint16_t>(colour);
+                else
+                    *p = blend565(*p, spread, (a + 4) >> 3);
+            }
+        } else {
+            for (int x = x0; x < x1; x++, cov++) {
+                int a = *cov;
+                if (a == 0)
+                    continue;
+                if (a == 255 || !smooth)
+                    putpixel(bmp, x, y, colour);
+                else
+                    putpixel(bmp, x, y, blend_any(bmp, getpixel(bmp, x, y), colour, a));
+            }
+        }
+    }
+}
+
+void draw_text(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y, int colour, int bg,
+               bool smooth)
+{
+    if (!bmp || !f || !f->current || !text)
+        return;
+    sized *s = f->current;
+    if (bg >= 0) {
+        int w = alfont_text_length(f, text);
+        if (w > 0)
+            rectfill(bmp, x, y, x + w - 1, y + s->pixels - 1, bg);
+    }
+    if (!s->size)
+        return;
+    // Direct writes only where the lines are plain memory; anything else
+    // (the window, say) goes through Allegro's own pixel calls.
+    bool fast = is_memory_bitmap(bmp) && is_565(bmp);
+    uint32_t spread = (static_cast<uint32_t>(colour & 0xFFFF) |
+                       (static_cast<uint32_t>(colour & 0xFFFF) << 16)) & 0x07E0F81F;
+    int base = y + s->ascender;
+    int pen = x;
+    acquire_bitmap(bmp);
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++) {
+        const glyph &g = glyph_of(f, s, *c);
+        const image &im = smooth ? g.smooth : g.plain;
+        if (im.w > 0)
+            draw_image(bmp, im, pen + im.left, base - im.top, colour, smooth, fast, spread);
+        pen += g.advance;
+    }
+    release_bitmap(bmp);
+}
+
+}  // namespace
+
+int alfont_init()
+{
+    if (library)
+        return 0;
+    return FT_Init_FreeType(&library) == 0 ? 0 : -1;
+}
+
+void alfont_exit()
+{
+    if (library)
+        FT_Done_FreeType(library);
+    library = nullptr;
+}
+
+ALFONT_FONT *alfont_load_font(const char *filename)
+{
+    if (!library || !filename)
+        return nullptr;
+    FT_Face face;
+    if (FT_New_Face(library, filename, 0, &face) != 0)
+        return nullptr;
+    ALFONT_FONT *f = new ALFONT_FONT;
+    f->face = face;
+    return f;
+}
+
+void alfont_destroy_font(ALFONT_FONT *f)
+{
+    if (!f)
+        return;
+    for (sized *s : f->sizes)
+        delete s;  // FT_Done_Face below frees the size objects
+    FT_Done_Face(f->face);
+    delete f;
+}
+
+void alfont_set_font_size(ALFONT_FONT *f, int pixels)
+{
+    if (!f || pixels <= 0)
+        return;
+    if (!f->current || f->current->pixels != pixels)
+        f->current = size_of(f, pixels);
+}
+
+int alfont_get_font_height(ALFONT_FONT *f)
+{
+    return f && f->current ? f->current->pixels : 0;
+}
+
+int alfont_text_length(ALFONT_FONT *f, const char *text)
+{
+    if (!f || !f->current || !text)
+        return 0;
+    int w = 0;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++)
+        w += glyph_of(f, f->current, *c).advance;
+    return w;
+}
+
+void alfont_textout_ex(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y, int colour,
+                       int bg)
+{
+    draw_text(bmp, f, text, x, y, colour, bg, false);
+}
+
+void alfont_textout_aa_ex(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y,
+                          int colour, int bg)
+{
+    draw_text(bmp, f, text, x, y, colour, bg, true);
+}
+
+void alfont_textprintf_aa_ex(BITMAP *bmp, ALFONT_FONT *f, int x, int y, int colour, int bg,
+                             const char *format, ...)
+{
+    if (!format)
+        return;
+    char small[256];
+    va_list ap;
+    va_start(ap, format);
+    va_list again;
+    va_copy(again, ap);
+    int n = vsnprintf(small, sizeof small, format, ap);
+    va_end(ap);
+    if (n >= 0 && n < static_cast<int>(sizeof small)) {
+        draw_text(bmp, f, small, x, y, colour, bg, true);
+    } else if (n >= 0) {
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        vsnprintf(big.data(), big.size(), format, again);
+        draw_text(bmp, f, big.data(), x, y, colour, bg, true);
+    }
+    va_end(again);
+}

@@ -173,7 +173,7 @@ TEST_F(Gif, InterlacedRowsLandWhereTheyBelong)
 TEST_F(Gif, FirstImageWithOffsetAndLocalColoursLeavesTheRestMasked)
 {
     frame f{1, 2, 2, 1, {0, 1}};
-    f.local = {{255, 255, 0}, {0, 255, 255}};
+    f.local = std::vector<rgb>{{255, 255, 0}, {0, 255, 255}};
     BITMAP *bmp = load_gif(write_gif("offset.gif", 4, 4, BASIC, {f}).c_str(), nullptr);
     expect_picture(bmp, "........" ".YC." "....", "offset image");
     destroy_bitmap(bmp);
@@ -222,7 +222,7 @@ TEST_F(Gif, AnimationFramesHonourOffsetsTransparencyAndEveryDisposal)
     dot.disposal = DISPOSE_PREVIOUS;
     dot.delay = 0;
     frame local{0, 0, 2, 1, {0, 1}};
-    local.local = {{255, 255, 0}, {0, 255, 255}};
+    local.local = std::vector<rgb>{{255, 255, 0}, {0, 255, 255}};
     local.transparent = 1;
     local.delay = 250;
     std::string path = write_gif("anim.gif", 4, 4, BASIC, {full, square, dot, local});
