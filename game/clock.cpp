@@ -1,7 +1,76 @@
-// Placeholder until this screen is built.
+// The play clock and the score, drawn on the right of the play field.
 #include "game.h"
-void inc_xx() {}
-void inc_yy() {}
-void set_timer() {}
-void print_time(int, int) {}
-void printpoint() {}
+
+#include <cmath>
+#include <cstdio>
+
+// Both run on Allegro's timer thread: they only count.
+void inc_xx() { xx++; }
+void inc_yy() { yy++; }
+
+void set_timer()
+{
+    // Registering a callback again keeps the period it has begun, so a level
+    // would get its first second or minute early; start both afresh.
+    remove_int(inc_xx);
+    remove_int(inc_yy);
+    install_int(inc_xx, 1000);
+    install_int_ex(inc_yy, 71590860);  // 60 s of 1193181 ticks
+}
+
+namespace {
+
+void digit(int d, int x, int y)
+{
+    stretch_sprite(screen, tim[d], x, y, 16, 20);
+}
+
+// The clock shows a counter modulo 60; fmod keeps that in 0..59 for any
+// value a counter may hold, so a digit is always one of tim[0..9].
+int sixty(int counter)
+{
+    return (int)fmod((double)counter, 60.0);
+}
+
+}  // namespace
+
+void print_time(int x, int y)
+{
+    int x0 = x;
+    int s = sixty(xx.load());
+    draw_sprite(screen, DBMP(OBJ_CLOCK_PANEL), 653, 236);
+    if (s == 0)
+        digit(0, x, y);
+    if (s <= 9)
+        digit(0, x - 18, y);
+    while (s > 0) {
+        digit(s % 10, x, y);
+        x -= 22;
+        s /= 10;
+    }
+
+    stretch_sprite(screen, pt, x0 - 25, y, 8, 15);
+
+    int m = sixty(yy.load());
+    int mx = x0 - 40;
+    if (m == 0)
+        digit(0, mx, y);
+    if (m <= 9)
+        digit(0, mx - 19, y);
+    while (m > 0) {
+        digit(m % 10, mx, y);
+        mx -= 25;
+        m /= 10;
+    }
+}
+
+void printpoint()
+{
+    // Room for any int: levels with life eggs can go far below -99.
+    char text[12];
+    snprintf(text, sizeof text, "%d", points);
+    alfont_set_font_size(myfont, 34);
+    alfont_textout_ex(screen, myfont, "       ", 725, 349, makecol(255, 0, 0), makecol(0, 0, 0));
+    alfont_textout_ex(screen, myfont, text, 725, 349, makecol(255, 230, 0), makecol(0, 0, 0));
+    alfont_set_font_size(myfont, 30);
+}

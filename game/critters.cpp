@@ -1,6 +1,62 @@
-// Placeholder until this screen is built.
+// The chicks, the level-3 bird and the life egg.
 #include "game.h"
-void movechicken() {}
-void movebird() {}
-void life() {}
-void lcheck() {}
+
+void movechicken()
+{
+    for (int &slot : xpos) {
+        int x = slot;
+        if (x == 0 || x > 599) {
+            slot = 0;
+            continue;
+        }
+        // The wipe runs to the window's right edge, over anything drawn there.
+        stretch_sprite(screen, blank, x - 5, 425, 800, 50);
+        stretch_sprite(screen, chicken23, x, 425, 50, 40);
+        slot = x + 5;
+        if (x >= 586)
+            stretch_sprite(screen, blank, 0, 425, 800, 40);
+    }
+}
+
+void movebird()
+{
+    birdc++;
+    stretch_sprite(screen, blank, birdx, birdy, 50, 44);
+    if (birdx > 50)
+        birdx -= 5;
+    else
+        birdx = 550;
+    if (birdc <= 4) {
+        stretch_sprite(screen, bird4, birdx, birdy, 50, 44);
+    } else {
+        stretch_sprite(screen, bird5, birdx, birdy, 50, 44);
+        if (birdc == 10)
+            birdc = 0;
+    }
+}
+
+void life()
+{
+    if (leggy <= 449) {
+        leggy += 3;
+        draw_sprite(screen, DBMP(OBJ_LIFE_EGG), leggx, leggy);
+        draw_sprite(screen, blank, leggx, leggy - 38);
+    } else {
+        draw_sprite(screen, blank, leggx, leggy);
+        lifeegg = 0;
+        leggy = 120;
+    }
+}
+
+void lcheck()
+{
+    if (leggx < glovex + 45 && leggx + 25 > glovex && leggy + 38 > glovey && lifeegg == 1) {
+        if (breaks > 1)
+            breaks--;
+        int h = (int)(breaks * 15.5);
+        rectfill(screen, 753, 35 + h, 788, 50 + h, makecol(120, 250, 120));
+        draw_sprite(screen, blank, leggx, leggy);
+        lifeegg = 0;
+        leggy = 120;
+    }
+}
