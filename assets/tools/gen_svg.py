@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""Writes the drawings that are many variations of one piece: the buttons,
+the clock digits, the level badges, the bird's wing frames, the flock's wing
+frames, the level-complete animation and the lightning frames of the opening
+scene. Usage: gen_svg.py SOURCE_DIR OUT_DIR"""
+
+import math
+import os
+import sys
+
+FONT = "Leckerli One"
+
+SRC, OUT = sys.argv[1], sys.argv[2]
+os.makedirs(OUT, exist_ok=True)
+
+
+def write(name, w, h, body, defs=""):
+    with open(os.path.join(OUT, name + ".svg"), "w") as f:
+        f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
+                f'viewBox="0 0 {w} {h}">\n<defs>{defs}</defs>\n{body}\n</svg>\n')
+
+
+# --- Buttons: 183 by 30, the whole image is the hot spot. -------------------
+# Normal: a green wooden plank. Hovered: lit up in sunny yellow with a glow.
+
+BUTTONS = {
+    "back": "Back", "exit": "Exit", "best": "Best times", "play": "Play",
+    "next": "Next level", "replay": "Replay",
+}
+
+
+def button(label, lit):
+    if lit:
+        top, bottom, edge, ink, shine = "#fff6a8", "#ffc21a", "#8a4b00", "#6b2a00", "#ffffff"
+    else:
+        top, bottom, edge, ink, shine = "#6fc25a", "#2f7d32", "#173d18", "#ffffff", "#b8f0a0"
+    defs = (f'<linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
+            f'<stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/>'
+            f'</linearGradient>')
+    shadow = "#000000" if not lit else "#ffffff"
+    body = f'''<rect x="1" y="1" width="181" height="28" rx="13" fill="url(#g)" stroke="{edge}" stroke-width="2"/>
+<rect x="8" y="4" width="167" height="7" rx="3.5" fill="{shine}" opacity="0.45"/>
+<text x="92.5" y="23" text-anchor="middle" font-family="{FONT}" font-size="21" fill="{shadow}" opacity="0.35" dx="1" dy="1">{label}</text>
+<text x="92.5" y="23" text-anchor="middle" font-family="{FONT}" font-size="21" fill="{ink}">{label}</text>'''
+    if lit:
+        body += '\n<circle cx="14" cy="15" r="4" fill="#ffffff"/><circle cx="169" cy="15" r="4" fill="#ffffff"/>'
+    return body, defs
+
+
+for key, label in BUTTONS.items():
+    for lit in (False, True):
+        body, defs = button(label, lit)
+        write(f"button_{key}{'_lit' if lit else ''}", 183, 30, body, defs)
+
+
+# --- Clock digits: 16 by 20, bright on the clock's dark face. ---------------
+
+for d in range(10):
+    write(f"digit{d}", 16, 20, f'''<text x="8" y="18" text-anchor="middle" font-family="{FONT}" font-size="23"
+ fill="#ffe14a" stroke="#7a3c00" stroke-width="1.2" paint-order="stroke">{d}</text>''')
+
+
+# --- Level badges: a signboard at (680,505), below the chicks' band. -------
+
+for level in (1, 2, 3):
+    dots = "".join(
+        f'<ellipse cx="{22 + 16 * i}" cy="50" rx="6" ry="8" fill="#fff8e6" stroke="#5a3a10" stroke-width="1.2"/>'
+        for i in range(level))
+    write(f"badge{level}", 110, 62, f'''<rect x="2" y="2" width="106" height="58" rx="10" fill="#a0642a" stroke="#3b220a" stroke-width="3"/>
+<rect x="7" y="7" width="96" height="48" rx="7" fill="none" stroke="#c98a46" stroke-width="2"/>
+<text x="55" y="33" text-anchor="middle" font-family="{FONT}" font-size="24" fill="#fff3c0">Level {level}</text>
+{dots}''')
+
+
+# --- The level-3 bird: 50 by 44, facing left, two wing frames. -------------
+
+def bird(wing_up):
+    wing = ("M26 22 C22 8 30 0 42 2 C38 10 36 16 34 24 Z" if wing_up
+            else "M26 24 C24 34 30 42 42 42 C38 36 36 30 34 24 Z")
+    return f'''<path d="M30 22 C38 16 48 18 49 14 C46 24 42 30 32 32 Z" fill="#2b50c8" stroke="#101a40" stroke-width="1.5"/>
+<ellipse cx="22" cy="25" rx="15" ry="11" fill="#3d6cf0" stroke="#101a40" stroke-width="1.5"/>
+<ellipse cx="21" cy="29" rx="9" ry="5" fill="#dfe8ff"/>
+<circle cx="12" cy="18" r="9" fill="#3d6cf0" stroke="#101a40" stroke-width="1.5"/>
+<path d="M8 10 L11 3 L14 10 Z" fill="#2b50c8" stroke="#101a40" stroke-width="1"/>
+<path d="M4 17 L-1 21 L5 23 Z" fill="#ff9a1a" stroke="#7a3c00" stroke-width="1"/>
+<circle cx="10" cy="16" r="3.4" fill="#ffffff"/><circle cx="9.2" cy="16.4" r="1.8" fill="#000000"/>
+<path d="M6 12 L13 13.5" stroke="#101a40" stroke-width="1.6" stroke-linecap="round"/>
+<path d="{wing}" fill="#2b50c8" stroke="#101a40" stroke-width="1.5"/>
+<path d="M18 35 L16 40 M24 35 L24 40" stroke="#ff9a1a" stroke-width="2" stroke-linecap="round"/>'''
+
+
+write("bird1", 50, 44, bird(True))
+write("bird2", 50, 44, bird(False))
+
+
+# --- The opening scene's flock: three frames, flying right. ----------------
+# fly1 wings up, fly2 wings at rest (held between beats), fly3 wings down.
+
+def flyer(angle):
+    # angle in degrees: positive lifts the wing tips
+    tip_y = 15 - angle * 0.22
+    return f'''<path d="M6 16 C2 14 2 20 6 18 Z M4 14 L0 11 L3 17 L0 22 L5 19 Z" fill="#f4f4f4" stroke="#2a2a2a" stroke-width="1"/>
+<ellipse cx="18" cy="17" rx="12" ry="6.5" fill="#ffffff" stroke="#2a2a2a" stroke-width="1.2"/>
+<circle cx="32" cy="13" r="5.5" fill="#ffffff" stroke="#2a2a2a" stroke-width="1.2"/>
+<path d="M37 12 L43 14 L37 16 Z" fill="#ffb020" stroke="#6b3a00" stroke-width="0.8"/>
+<circle cx="34" cy="12" r="1.3" fill="#000000"/>
+<path d="M14 15 Q20 {tip_y - 4:.1f} 26 {tip_y:.1f} Q22 17 24 17 Z" fill="#dfe6ee" stroke="#2a2a2a" stroke-width="1.2"/>'''
+
+
+write("fly1", 44, 30, flyer(40))
+write("fly2", 44, 30, flyer(0))
+write("fly3", 44, 30, flyer(-40))
+
+
+# --- The level-complete animation: a hen hopping for joy. -------------------
+# Frame 0 shows once; frames 1..N-1 loop, so they run once round a cycle and
+# the last joins the first smoothly.
+
+FRAMES = 13
+
+
+def hen(lift, flap):
+    wing_tip = 10 + 22 * flap
+    return f'''<g transform="translate(120 {118 - lift:.1f})">
+<ellipse cx="0" cy="0" rx="40" ry="32" fill="#ffffff" stroke="#5a3a10" stroke-width="3"/>
+<path d="M30 -14 C46 -30 52 -10 40 4 Z" fill="#ffffff" stroke="#5a3a10" stroke-width="3"/>
+<circle cx="-26" cy="-30" r="18" fill="#ffffff" stroke="#5a3a10" stroke-width="3"/>
+<path d="M-36 -46 C-34 -58 -26 -52 -25 -48 C-22 -60 -12 -54 -15 -44 Z" fill="#e8262a" stroke="#7a1010" stroke-width="2"/>
+<path d="M-44 -32 L-56 -26 L-43 -22 Z" fill="#ffb020" stroke="#6b3a00" stroke-width="2"/>
+<path d="M-40 -20 C-44 -12 -36 -10 -36 -18 Z" fill="#e8262a"/>
+<circle cx="-30" cy="-34" r="3.5" fill="#000000"/><circle cx="-31" cy="-35.5" r="1.2" fill="#ffffff"/>
+<path d="M-4 -6 C10 {-6 - wing_tip:.1f} 26 {-10 - wing_tip:.1f} 30 {-4 - wing_tip:.1f} C24 6 10 10 -4 6 Z" fill="#f4ead8" stroke="#5a3a10" stroke-width="3"/>
+<path d="M-10 30 L-12 {44 + lift * 0.2:.1f} M8 30 L10 {44 + lift * 0.2:.1f}" stroke="#ff9a1a" stroke-width="4" stroke-linecap="round"/>
+</g>'''
+
+
+def sparkles(phase):
+    out = []
+    for i in range(7):
+        a = 2 * math.pi * (i / 7 + phase / 3)
+        r = 78 + 8 * math.sin(2 * math.pi * phase + i)
+        x, y = 120 + r * math.cos(a), 92 + 0.75 * r * math.sin(a)
+        s = 4 + 2 * math.sin(2 * math.pi * phase + 2 * i)
+        colour = ("#ffe14a", "#ff7ab0", "#7ad7ff")[i % 3]
+        out.append(f'<path d="M{x:.1f} {y - s:.1f} L{x + s * 0.35:.1f} {y:.1f} L{x:.1f} {y + s:.1f} '
+                   f'L{x - s * 0.35:.1f} {y:.1f} Z M{x - s:.1f} {y:.1f} L{x:.1f} {y + s * 0.35:.1f} '
+                   f'L{x + s:.1f} {y:.1f} L{x:.1f} {y - s * 0.35:.1f} Z" fill="{colour}"/>')
+    return "\n".join(out)
+
+
+def vignette(inner):
+    return f'''<rect x="0" y="0" width="240" height="180" fill="#5a3a10"/>
+<rect x="4" y="4" width="232" height="172" fill="url(#sky)"/>
+<ellipse cx="120" cy="176" rx="150" ry="30" fill="#5cb84a"/>
+<ellipse cx="120" cy="168" rx="56" ry="9" fill="#3f8f34"/>
+{inner}
+<rect x="2" y="2" width="236" height="176" fill="none" stroke="#3b220a" stroke-width="4"/>'''
+
+
+SKY = ('<linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
+       '<stop offset="0" stop-color="#7ec8ff"/><stop offset="1" stop-color="#d8f0ff"/></linearGradient>')
+
+write("joy00", 240, 180, vignette(hen(0, 0)), SKY)
+for k in range(1, FRAMES):
+    phase = (k - 1) / (FRAMES - 1)
+    lift = 22 * math.sin(math.pi * phase) ** 2 * 1.0
+    flap = 0.5 + 0.5 * math.sin(2 * math.pi * 2 * phase)
+    write(f"joy{k:02d}", 240, 180, vignette(sparkles(phase) + hen(lift, flap)), SKY)
+
+
+# --- The opening scene's lightning: the scene lit, then fading. -------------
+
+with open(os.path.join(SRC, "shared.defs")) as f:
+    SHARED = f.read()
+
+
+def hand_drawn(name):
+    with open(os.path.join(SRC, name)) as f:
+        return f.read().replace("<!-- shared -->", SHARED)
+
+
+for name in sorted(os.listdir(SRC)):
+    if name.endswith(".svg") and name != "intro.svg":
+        with open(os.path.join(OUT, name), "w") as f:
+            f.write(hand_drawn(name))
+
+scene = hand_drawn("intro.svg")
+
+BOLT = ('<path d="M560 0 L534 62 L552 64 L520 132 L540 134 L500 214 L556 120 L536 118 L570 52 '
+        'L552 50 L584 0 Z" fill="#fffbe0" stroke="#ffffff" stroke-width="3"/>')
+for name, glow, bolt in (("intro", 0.0, False), ("intro_flash", 0.5, True),
+                         ("intro_fade1", 0.3, False), ("intro_fade2", 0.12, False)):
+    flash = f'<rect width="800" height="600" fill="#eef4ff" opacity="{glow}"/>' if glow else ""
+    with open(os.path.join(OUT, name + ".svg"), "w") as f:
+        f.write(scene.replace("<!-- lightning -->", BOLT if bolt else "")
+                .replace("<!-- flash -->", flash))
