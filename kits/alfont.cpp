@@ -16,17 +16,20 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 FT_Library library;
 
-// A rendered glyph: coverage 0-255 per pixel, placed relative to the pen on
-// the baseline.
+// A rendered glyph: a weight 0-32 per pixel (0 leaves the pixel, 32 is full
+// text colour; plain glyphs have only those two), placed relative to the pen
+// on the baseline. Rows are padded with weight 0 to a multiple of eight.
 struct image {
     int left = 0, top = 0, w = 0, h = 0;  // top: rows above the baseline
-    std::vector<unsigned char> cover;
+    int stride = 0;
+    std::vector<int16_t> weight;
 };
 
 struct glyph {
@@ -58,15 +61,16 @@ void take_bitmap(const FT_Bitmap &b, int left, int top, image &out)
     out.top = top;
     out.w = static_cast<int>(b.width);
     out.h = static_cast<int>(b.rows);
-    out.cover.assign(static_cast<size_t>(out.w) * out.h, 0);
+    out.stride = (out.w + 7) & ~7;
+    out.weight.assign(static_cast<size_t>(out.stride) * out.h, 0);
     for (int y = 0; y < out.h; y++) {
         const unsigned char *src = b.buffer + static_cast<long>(y) * b.pitch;
-        unsigned char *dst = &out.cover[static_cast<size_t>(y) * out.w];
+        int16_t *dst = &out.weight[static_cast<size_t>(y) * out.stride];
         for (int x = 0; x < out.w; x++) {
             if (b.pixel_mode == FT_PIXEL_MODE_MONO)
-                dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 32 : 0;
             else
-                dst[x] = src[x];
+                dst[x] = static_cast<int16_t>((src[x] * 32 + 127) / 255);
         }
     }
 }
@@ -120,15 +124,6 @@ sized *size_of(ALFONT_FONT *f, int pixels)
     return s;
 }
 
-// 16-bit 5-6-5 pixels (green in the middle, whichever way red and blue lie):
-// blended with all three fields at once, coverage scaled to 0-32.
-inline uint16_t blend565(uint16_t back, uint32_t fore_spread, int alpha)
-{
-    uint32_t b = (back | (static_cast<uint32_t>(back) << 16)) & 0x07E0F81F;
-    uint32_t r = (((fore_spread - b) * alpha >> 5) + b) & 0x07E0F81F;
-    return static_cast<uint16_t>(r | (r >> 16));
-}
-
 bool is_565(BITMAP *bmp)
 {
     return bitmap_color_depth(bmp) == 16 && _rgb_g_shift_16 == 5 &&
@@ -136,20 +131,73 @@ bool is_565(BITMAP *bmp)
             (_rgb_r_shift_16 == 11 && _rgb_b_shift_16 == 0));
 }
 
-int blend_any(BITMAP *bmp, int back, int fore, int cover)
+// The text colour's three 5-6-5 fields (top, middle, bottom), whichever way
+// red and blue lie, with green always in the middle.
+struct fields {
+    int16_t top, mid, low;
+};
+
+typedef int16_t lanes __attribute__((vector_size(16)));
+typedef uint16_t ulanes __attribute__((vector_size(16)));
+
+// Eight pixels at once: each field moves from the pixel toward the text
+// colour by weight/32.
+inline void blend8(uint16_t *p, const int16_t *weight, const fields &c)
+{
+    ulanes px;
+    lanes w;
+    memcpy(&px, p, sizeof px);
+    memcpy(&w, weight, sizeof w);
+    lanes top = (lanes)(px >> 11), mid = (lanes)((px >> 5) & 63), low = (lanes)(px & 31);
+    top += ((c.top - top) * w) >> 5;
+    mid += ((c.mid - mid) * w) >> 5;
+    low += ((c.low - low) * w) >> 5;
+    px = ((ulanes)top << 11) | ((ulanes)mid << 5) | (ulanes)low;
+    memcpy(p, &px, sizeof px);
+}
+
+inline void blend1(uint16_t *p, int w, const fields &c)
+{
+    int top = *p >> 11, mid = (*p >> 5) & 63, low = *p & 31;
+    top += ((c.top - top) * w) >> 5;
+    mid += ((c.mid - mid) * w) >> 5;
+    low += ((c.low - low) * w) >> 5;
+    *p = static_cast<uint16_t>((top << 11) | (mid << 5) | low);
+}
+
+// One row of n pixels. The last eight are loaded before the rest is written,
+// so when they overlap the pixels already done, both results come from the
+// same original pixels and agree.
+void blend_row(uint16_t *p, const int16_t *weight, int n, const fields &c)
+{
+    if (n < 8) {
+        for (int i = 0; i < n; i++)
+            blend1(p + i, weight[i], c);
+        return;
+    }
+    uint16_t last[8];
+    memcpy(last, p + n - 8, sizeof last);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        blend8(p + i, weight + i, c);
+    if (i < n) {
+        blend8(last, weight + n - 8, c);
+        memcpy(p + n - 8, last, sizeof last);
+    }
+}
+
+int blend_any(BITMAP *bmp, int back, int fore, int w)
 {
     int d = bitmap_color_depth(bmp);
-    int r = getr_depth(d, back) + (getr_depth(d, fore) - getr_depth(d, back)) * cover / 255;
-    int g = getg_depth(d, back) + (getg_depth(d, fore) - getg_depth(d, back)) * cover / 255;
-    int b = getb_depth(d, back) + (getb_depth(d, fore) - getb_depth(d, back)) * cover / 255;
+    int r = getr_depth(d, back) + (getr_depth(d, fore) - getr_depth(d, back)) * w / 32;
+    int g = getg_depth(d, back) + (getg_depth(d, fore) - getg_depth(d, back)) * w / 32;
+    int b = getb_depth(d, back) + (getb_depth(d, fore) - getb_depth(d, back)) * w / 32;
     return makecol_depth(d, r, g, b);
 }
 
 // Draws one glyph image with its top-left corner at (gx, gy), clipped to the
-// bitmap's clipping rectangle. Plain text sets every covered pixel; smooth
-// text blends the coverage over what is there.
-void draw_image(BITMAP *bmp, const image &im, int gx, int gy, int colour, bool smooth,
-                bool fast, uint32_t spread)
+// bitmap's clipping rectangle.
+void draw_image(BITMAP *bmp, const image &im, int gx, int gy, int colour, bool fast)
 {
     int x0 = gx < bmp->cl ? bmp->cl : gx;
     int y0 = gy < bmp->ct ? bmp->ct : gy;
@@ -157,29 +205,29 @@ void draw_image(BITMAP *bmp, const image &im, int gx, int gy, int colour, bool s
     int y1 = gy + im.h > bmp->cb ? bmp->cb : gy + im.h;
     if (x0 >= x1 || y0 >= y1)
         return;
+    fields c = {static_cast<int16_t>((colour >> 11) & 31), static_cast<int16_t>((colour >> 5) & 63),
+                static_cast<int16_t>(colour & 31)};
+    // When the padded rows lie inside the clipping rectangle they go eight
+    // pixels at a time; the padding has weight 0 and leaves its pixels as
+    // they are.
+    bool whole_rows = fast && gx >= bmp->cl && gx + im.stride <= bmp->cr;
     for (int y = y0; y < y1; y++) {
-        const unsigned char *cov = &im.cover[static_cast<size_t>(y - gy) * im.w + (x0 - gx)];
+        const int16_t *w = &im.weight[static_cast<size_t>(y - gy) * im.stride + (x0 - gx)];
+        if (whole_rows) {
+            uint16_t *p = reinterpret_cast<uint16_t *>(bmp->line[y]) + gx;
+            for (int i = 0; i < im.stride; i += 8)
+                blend8(p + i, w + i, c);
+            continue;
+        }
         if (fast) {
-            uint16_t *p = reinterpret_cast<uint16_t *>(bmp->line[y]) + x0;
-            for (int x = x0; x < x1; x++, p++, cov++) {
-                int a = *cov;
-                if (a == 0)
-                    continue;
-                if (a == 255 || !smooth)
-                    *p = static_cast<uint16_t>(colour);
-                else
-                    *p = blend565(*p, spread, (a + 4) >> 3);
-            }
-        } else {
-            for (int x = x0; x < x1; x++, cov++) {
-                int a = *cov;
-                if (a == 0)
-                    continue;
-                if (a == 255 || !smooth)
-                    putpixel(bmp, x, y, colour);
-                else
-                    putpixel(bmp, x, y, blend_any(bmp, getpixel(bmp, x, y), colour, a));
-            }
+            blend_row(reinterpret_cast<uint16_t *>(bmp->line[y]) + x0, w, x1 - x0, c);
+            continue;
+        }
+        for (int x = x0; x < x1; x++, w++) {
+            if (*w == 32)
+                putpixel(bmp, x, y, colour);
+            else if (*w > 0)
+                putpixel(bmp, x, y, blend_any(bmp, getpixel(bmp, x, y), colour, *w));
         }
     }
 }
@@ -200,8 +248,6 @@ void draw_text(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y, int 
     // Direct writes only where the lines are plain memory; anything else
     // (the window, say) goes through Allegro's own pixel calls.
     bool fast = is_memory_bitmap(bmp) && is_565(bmp);
-    uint32_t spread = (static_cast<uint32_t>(colour & 0xFFFF) |
-                       (static_cast<uint32_t>(colour & 0xFFFF) << 16)) & 0x07E0F81F;
     int base = y + s->ascender;
     int pen = x;
     acquire_bitmap(bmp);
@@ -209,7 +255,7 @@ void draw_text(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y, int 
         const glyph &g = glyph_of(f, s, *c);
         const image &im = smooth ? g.smooth : g.plain;
         if (im.w > 0)
-            draw_image(bmp, im, pen + im.left, base - im.top, colour, smooth, fast, spread);
+            draw_image(bmp, im, pen + im.left, base - im.top, colour, fast);
         pen += g.advance;
     }
     release_bitmap(bmp);

@@ -160,6 +160,30 @@ TEST_F(Text, TextHangsFromItsTopLeftCornerAtEverySize)
     EXPECT_EQ(b.y1 - b.y0 + 1, height[0]);
 }
 
+TEST_F(Text, ClippedTextMatchesTheUnclippedTextInsideTheClip)
+{
+    const int back = makecol(40, 90, 160), fore = makecol(250, 240, 10);
+    alfont_set_font_size(font, 40);
+    clear_to_color(bmp, back);
+    alfont_textout_aa_ex(bmp, font, "Wavy Mix 0123", 5, 10, fore, -1);
+    BITMAP *clipped = create_bitmap(bmp->w, bmp->h);
+    // Left edges that cut glyph rows into every width from 1 to beyond 8.
+    for (int cl = 7; cl < 60; cl += 3) {
+        clear_to_color(clipped, back);
+        int cr = cl + 5 + cl % 17;
+        set_clip_rect(clipped, cl, 20, cr, 45);
+        alfont_textout_aa_ex(clipped, font, "Wavy Mix 0123", 5, 10, fore, -1);
+        set_clip_rect(clipped, 0, 0, clipped->w - 1, clipped->h - 1);
+        for (int y = 0; y < 100; y++)
+            for (int x = 0; x < 200; x++) {
+                bool inside = x >= cl && x <= cr && y >= 20 && y <= 45;
+                ASSERT_EQ(getpixel(clipped, x, y), inside ? getpixel(bmp, x, y) : back)
+                    << "clip " << cl << ".." << cr << " pixel " << x << "," << y;
+            }
+    }
+    destroy_bitmap(clipped);
+}
+
 TEST_F(Text, EveryByteDrawsAndNothingLeavesTheBitmap)
 {
     // A small bitmap inside a larger one's memory would show stray writes;
