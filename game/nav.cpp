@@ -1,19 +1,32 @@
 // Moving between screens.
 //
 // Screens call the screens they open, and a call returns to the screen that
-// made it. Three moves would nest one call deeper every time without end: ESC
-// leaving to the menu, a level started from a level-end screen and a level
-// tab of a best-times screen. Those unwind instead, down to run_screens, which
-// then starts the screen asked for; so the depth of calls stays small however
-// long a player plays.
+// made it. Some moves would nest one call deeper every time without end: ESC
+// leaving to the menu, a Back that shows a new menu, a level started from a
+// level-end screen and a level tab of a best-times screen. Those unwind
+// instead, down to run_screens, which then starts the screen asked for; so the
+// depth of calls stays small however long a player plays.
+//
+// Link areas act while the button is down, on screens that never sleep: a
+// link opens once per press, and the next opens only after a release.
 #include "game.h"
 #include "../kits/link.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
 
-int link_latched;  // a link opened during the press now held
+// A link opened during the press now held.
+std::atomic<int> link_latched;
+
+// A release while no screen reads the button (during a level, say) still
+// ends the press; Allegro's mouse driver calls this on its own thread.
+void note_release(int flags)
+{
+    if (flags & MOUSE_FLAG_LEFT_UP)
+        link_latched = 0;
+}
 
 const char *setting(const char *env, const char *built_in)
 {
@@ -25,6 +38,8 @@ const char *setting(const char *env, const char *built_in)
 
 int left_button()
 {
+    if (!mouse_callback)
+        mouse_callback = note_release;
     int down = mouse_b & 1;
     if (!down)
         link_latched = 0;
