@@ -18,8 +18,10 @@ int alfont_get_font_height(ALFONT_FONT *f);
 int alfont_text_length(ALFONT_FONT *f, const char *text);  // summed advances
 
 // Text is placed by the top-left corner of its box: a box as high as the
-// pixel size and as wide as the summed advances. With bg 0 or more the box is
-// first filled with bg; with -1 nothing is filled.
+// pixel size and as wide as the summed advances, with the baseline the font's
+// ascender (at that size) below y. With bg 0 or more the box is first filled
+// with bg; with -1 nothing is filled. Text is Latin-1: one byte, one
+// character. Drawing is clipped to the bitmap's clipping rectangle.
 void alfont_textout_ex(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y,
                        int colour, int bg);
 void alfont_textout_aa_ex(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y,

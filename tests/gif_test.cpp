@@ -177,6 +177,12 @@ TEST_F(Gif, FirstImageWithOffsetAndLocalColoursLeavesTheRestMasked)
     BITMAP *bmp = load_gif(write_gif("offset.gif", 4, 4, BASIC, {f}).c_str(), nullptr);
     expect_picture(bmp, "........" ".YC." "....", "offset image");
     destroy_bitmap(bmp);
+
+    // An image reaching past the canvas keeps to the canvas.
+    frame over{3, 2, 3, 3, std::vector<int>(9, 2)};
+    bmp = load_gif(write_gif("overhang.gif", 4, 4, BASIC, {over}).c_str(), nullptr);
+    expect_picture(bmp, "..........." "B..." "B", "image past the canvas");
+    destroy_bitmap(bmp);
 }
 
 TEST_F(Gif, AllegroLoadsGifThroughTheKit)

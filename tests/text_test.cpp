@@ -184,6 +184,42 @@ TEST_F(Text, ClippedTextMatchesTheUnclippedTextInsideTheClip)
     destroy_bitmap(clipped);
 }
 
+// Bitmaps other than 16-bit memory ones (the window, for one) are drawn pixel
+// by pixel; they show the same text.
+TEST_F(Text, ThirtyTwoBitBitmapShowsTheSameText)
+{
+    alfont_set_font_size(font, 30);
+    for (bool smooth : {false, true}) {
+        set_color_depth(32);
+        BITMAP *deep = create_bitmap(200, 60);
+        clear_to_color(deep, makecol(0, 0, 128));
+        int fore32 = makecol(255, 255, 0);
+        set_color_depth(16);
+        BITMAP *shallow = create_bitmap(200, 60);
+        clear_to_color(shallow, makecol(0, 0, 128));
+        int fore16 = makecol(255, 255, 0);
+        if (smooth) {
+            alfont_textout_aa_ex(deep, font, "Egg 42", 5, 5, fore32, -1);
+            alfont_textout_aa_ex(shallow, font, "Egg 42", 5, 5, fore16, -1);
+        } else {
+            alfont_textout_ex(deep, font, "Egg 42", 5, 5, fore32, -1);
+            alfont_textout_ex(shallow, font, "Egg 42", 5, 5, fore16, -1);
+        }
+        int inked = 0;
+        for (int y = 0; y < 60; y++)
+            for (int x = 0; x < 200; x++) {
+                int d = getpixel(deep, x, y), s = getpixel(shallow, x, y);
+                inked += d != makecol32(0, 0, 128);
+                ASSERT_NEAR(getr32(d), getr16(s), 12) << x << "," << y << " smooth " << smooth;
+                ASSERT_NEAR(getg32(d), getg16(s), 12) << x << "," << y << " smooth " << smooth;
+                ASSERT_NEAR(getb32(d), getb16(s), 12) << x << "," << y << " smooth " << smooth;
+            }
+        EXPECT_GT(inked, 100);
+        destroy_bitmap(deep);
+        destroy_bitmap(shallow);
+    }
+}
+
 TEST_F(Text, EveryByteDrawsAndNothingLeavesTheBitmap)
 {
     // A small bitmap inside a larger one's memory would show stray writes;
