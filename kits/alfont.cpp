@@ -1,7 +1,7 @@
 // TrueType text for Allegro, on FreeType.
 //
 // Text is Latin-1: every byte is one character, its code point the byte's
-// value, so any input draws something and nothing is ever decoded wrongly.
+// value, so every input has its glyphs and none can be malformed.
 //
 // Each font keeps one FreeType size object and one glyph table per pixel size
 // it has been used at; a glyph is rendered (plain and anti-aliased) the first
