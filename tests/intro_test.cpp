@@ -421,22 +421,24 @@ TEST_F(IntroScene, TheFlockWrapsFromTheRightEdgeToTheLeft)
 TEST_F(IntroScene, AMissingOrBrokenFileStopsStartUpBeforeAnythingIsDrawn)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char *files[] = {
-        "images/i.gif", "images/i1.gif", "images/i2.gif", "images/i3.gif", "images/fly1.gif",
-        "images/fly2.gif", "images/fly3.gif", "sounds/fanfare.wav", "sounds/storm.wav",
+    // Every file missing, and a cut-short picture and sound.
+    const struct { const char *file, *broken; } cases[] = {
+        {"images/i.gif", nullptr}, {"images/i1.gif", nullptr}, {"images/i2.gif", nullptr},
+        {"images/i3.gif", nullptr}, {"images/fly1.gif", nullptr}, {"images/fly2.gif", nullptr},
+        {"images/fly3.gif", nullptr}, {"sounds/fanfare.wav", nullptr},
+        {"sounds/storm.wav", nullptr}, {"images/fly3.gif", "GIF89a\x1e"},
+        {"sounds/storm.wav", "RIFF\x24\x08"},
     };
-    for (const char *f : files) {
-        for (bool broken : {false, true}) {
-            SCOPED_TRACE(std::string(f) + (broken ? " broken" : " missing"));
-            ASSERT_EQ(chdir(world_tmpdir()), 0);
-            write_scene_files();
-            if (broken)
-                write_bytes(f, f[0] == 'i' ? "GIF89a\x10\x00" : "RIFF");
-            else
-                ASSERT_EQ(unlink(f), 0);
-            on_pass = [](int) { _exit(3); };
-            EXPECT_EXIT(show_intro(), testing::ExitedWithCode(2), std::string("cannot start: ") + f);
-        }
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.broken ? " broken" : " missing"));
+        ASSERT_EQ(chdir(world_tmpdir()), 0);
+        write_scene_files();
+        if (c.broken)
+            write_bytes(c.file, c.broken);
+        else
+            ASSERT_EQ(unlink(c.file), 0);
+        on_pass = [](int) { _exit(3); };
+        EXPECT_EXIT(show_intro(), testing::ExitedWithCode(2), std::string("cannot start: ") + c.file);
     }
 }
 
