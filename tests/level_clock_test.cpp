@@ -1,6 +1,5 @@
 // The play clock and the score box, on a memory screen.
-#include <gtest/gtest.h>
-#include "world.h"
+#include "level_support.h"
 
 #include <chrono>
 #include <climits>
@@ -9,7 +8,6 @@
 
 namespace {
 
-int colour_of(BITMAP *bmp) { return getpixel(bmp, 0, 0); }
 
 // Which digit's picture covers (x, 280), or -1.
 int digit_at(int x)

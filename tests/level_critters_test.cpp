@@ -1,10 +1,8 @@
 // The chicks, the bird and the life egg, on a memory screen.
-#include <gtest/gtest.h>
-#include "world.h"
+#include "level_support.h"
 
 namespace {
 
-int colour_of(BITMAP *bmp) { return getpixel(bmp, 0, 0); }
 int white() { return makecol(255, 255, 255); }
 int black() { return makecol(0, 0, 0); }
 

@@ -1,38 +1,12 @@
 // The falling egg, the basket and the catch test, on a memory screen.
-#include <gtest/gtest.h>
-#include "world.h"
+#include "level_support.h"
 
 #include <climits>
 
 namespace {
 
-int colour_of(BITMAP *bmp) { return getpixel(bmp, 0, 0); }
 int white() { return makecol(255, 255, 255); }
 int meter_colour() { return makecol(250, 200, 220); }
-
-// The game's sequence followed from outside: its generator is fixed by the
-// game itself, so three values it deals pin down where it stands.
-struct sequence {
-    unsigned long s;
-    int next()
-    {
-        s = s * 1103515245UL + 12345UL;
-        return (int)((s / 65536UL) % 32768UL);
-    }
-};
-
-sequence catch_up()
-{
-    int a = game_rand(), b = game_rand(), c = game_rand();
-    for (unsigned long low = 0; low < 65536; low++) {
-        sequence m{((unsigned long)a << 16) | low};
-        sequence probe = m;
-        if (probe.next() == b && probe.next() == c)
-            return probe;
-    }
-    ADD_FAILURE() << "the random sequence is not the game's own generator";
-    return {0};
-}
 
 class Egg : public ::testing::Test {
 protected:
