@@ -96,20 +96,20 @@ write("bird2", 50, 44, bird(False))
 # --- The opening scene's flock: three frames, flying right. ----------------
 # fly1 wings up, fly2 wings at rest (held between beats), fly3 wings down.
 
-def flyer(angle):
-    # angle in degrees: positive lifts the wing tips
-    tip_y = 15 - angle * 0.22
-    return f'''<path d="M6 16 C2 14 2 20 6 18 Z M4 14 L0 11 L3 17 L0 22 L5 19 Z" fill="#f4f4f4" stroke="#2a2a2a" stroke-width="1"/>
-<ellipse cx="18" cy="17" rx="12" ry="6.5" fill="#ffffff" stroke="#2a2a2a" stroke-width="1.2"/>
-<circle cx="32" cy="13" r="5.5" fill="#ffffff" stroke="#2a2a2a" stroke-width="1.2"/>
-<path d="M37 12 L43 14 L37 16 Z" fill="#ffb020" stroke="#6b3a00" stroke-width="0.8"/>
-<circle cx="34" cy="12" r="1.3" fill="#000000"/>
-<path d="M14 15 Q20 {tip_y - 4:.1f} 26 {tip_y:.1f} Q22 17 24 17 Z" fill="#dfe6ee" stroke="#2a2a2a" stroke-width="1.2"/>'''
+def flyer(wing):
+    # A white dove flying right; the wing hinges at its shoulder (28,19).
+    return f'''<path d="M9 19 L1 14 L3 20 L0 26 L9 23 Z" fill="#eef2f8" stroke="#2a3048" stroke-width="1.2" stroke-linejoin="round"/>
+<ellipse cx="20" cy="21" rx="13" ry="7" fill="#ffffff" stroke="#2a3048" stroke-width="1.3"/>
+<circle cx="34" cy="16" r="6.5" fill="#ffffff" stroke="#2a3048" stroke-width="1.3"/>
+<path d="M40 14 L44 17 L40 19.5 Z" fill="#ffa020" stroke="#6b3a00" stroke-width="0.8"/>
+<circle cx="36" cy="14.5" r="1.5" fill="#000000"/>
+<path d="{wing}" fill="#dfe6f2" stroke="#2a3048" stroke-width="1.3" stroke-linejoin="round"/>
+<path d="{wing}" fill="none" stroke="#b8c4d8" stroke-width="0.8" transform="translate(1.5 1.5) scale(0.94)"/>'''
 
 
-write("fly1", 44, 30, flyer(40))
-write("fly2", 44, 30, flyer(0))
-write("fly3", 44, 30, flyer(-40))
+write("fly1", 45, 38, flyer("M29 19 C28 10 22 3 9 1 C12 6 12 10 11 13 C15 15 17 18 18 22 Z"))  # wings up
+write("fly2", 45, 38, flyer("M29 19 C24 14 14 13 3 15 C8 18 10 20 9 22 C13 23 16 23 18 22 Z"))  # at rest
+write("fly3", 45, 38, flyer("M29 20 C27 28 20 34 10 37 C13 32 13 28 12 25 C15 24 17 23 18 22 Z"))  # wings down
 
 
 # --- The level-complete animation: a hen hopping for joy. -------------------
@@ -121,7 +121,7 @@ FRAMES = 13
 
 def hen(lift, flap):
     wing_tip = 10 + 22 * flap
-    return f'''<g transform="translate(120 {118 - lift:.1f})">
+    return f'''<g transform="translate(126 {112 - lift:.1f}) scale(1.3)">
 <ellipse cx="0" cy="0" rx="40" ry="32" fill="#ffffff" stroke="#5a3a10" stroke-width="3"/>
 <path d="M30 -14 C46 -30 52 -10 40 4 Z" fill="#ffffff" stroke="#5a3a10" stroke-width="3"/>
 <circle cx="-26" cy="-30" r="18" fill="#ffffff" stroke="#5a3a10" stroke-width="3"/>
@@ -135,12 +135,14 @@ def hen(lift, flap):
 
 
 def sparkles(phase):
+    # Over one loop the ring turns a third, which brings each sparkle to the
+    # place of one of its own colour: the loop has no seam.
     out = []
-    for i in range(7):
-        a = 2 * math.pi * (i / 7 + phase / 3)
-        r = 78 + 8 * math.sin(2 * math.pi * phase + i)
-        x, y = 120 + r * math.cos(a), 92 + 0.75 * r * math.sin(a)
-        s = 4 + 2 * math.sin(2 * math.pi * phase + 2 * i)
+    for i in range(9):
+        a = 2 * math.pi * (i / 9 + phase / 3)
+        r = 92 + 8 * math.sin(2 * math.pi * phase)
+        x, y = 120 + r * math.cos(a), 84 + 0.7 * r * math.sin(a)
+        s = 8 + 3 * math.sin(4 * math.pi * phase)
         colour = ("#ffe14a", "#ff7ab0", "#7ad7ff")[i % 3]
         out.append(f'<path d="M{x:.1f} {y - s:.1f} L{x + s * 0.35:.1f} {y:.1f} L{x:.1f} {y + s:.1f} '
                    f'L{x - s * 0.35:.1f} {y:.1f} Z M{x - s:.1f} {y:.1f} L{x:.1f} {y + s * 0.35:.1f} '
@@ -188,8 +190,8 @@ scene = hand_drawn("intro.svg")
 
 BOLT = ('<path d="M560 0 L534 62 L552 64 L520 132 L540 134 L500 214 L556 120 L536 118 L570 52 '
         'L552 50 L584 0 Z" fill="#fffbe0" stroke="#ffffff" stroke-width="3"/>')
-for name, glow, bolt in (("intro", 0.0, False), ("intro_flash", 0.5, True),
-                         ("intro_fade1", 0.3, False), ("intro_fade2", 0.12, False)):
+for name, glow, bolt in (("intro", 0.0, False), ("intro_flash", 0.42, True),
+                         ("intro_fade1", 0.26, False), ("intro_fade2", 0.12, False)):
     flash = f'<rect width="800" height="600" fill="#eef4ff" opacity="{glow}"/>' if glow else ""
     with open(os.path.join(OUT, name + ".svg"), "w") as f:
         f.write(scene.replace("<!-- lightning -->", BOLT if bolt else "")

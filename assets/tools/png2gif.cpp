@@ -31,6 +31,8 @@
 
 namespace {
 
+const int DITHER = 10;  // spread of the ordered dither, in levels of a channel
+
 struct image {
     int w = 0, h = 0;
     std::vector<uint8_t> rgba;  // w * h * 4
@@ -232,7 +234,29 @@ void write_gif(const char *out, const std::vector<image> &frames,
         EGifPutExtensionBlock(gif, 3, loop);
         EGifPutExtensionTrailer(gif);
     }
+    // Colours the palette holds are kept exactly, so flat fills stay flat;
+    // the others (gradients, soft edges) get an ordered dither, which moves
+    // with nothing else in the picture: a still part of an animation stays
+    // still from frame to frame.
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     std::map<int32_t, int> index;
+    for (size_t i = 0; i < pal.size(); i++)
+        if (int(i) != key)
+            index.emplace(pal[i], int(i));
+    std::map<int32_t, int> near;
+    auto pick = [&](int32_t c, int x, int y) {
+        auto exact = index.find(c);
+        if (exact != index.end())
+            return exact->second;
+        int offset = (bayer[y & 3][x & 3] * 2 - 15) * DITHER / 32;
+        int32_t d = 0;
+        for (int k = 0; k < 3; k++)
+            d = (d << 8) | std::clamp(channel(c, k) + offset, 0, 255);
+        auto it = near.find(d);
+        if (it == near.end())
+            it = near.emplace(d, nearest(pal, d)).first;
+        return it->second;
+    };
     std::vector<GifPixelType> line(w);
     for (size_t f = 0; f < frames.size(); f++) {
         if (frames[f].w != w || frames[f].h != h)
@@ -257,10 +281,7 @@ void write_gif(const char *out, const std::vector<image> &frames,
                     line[x] = GifPixelType(key);
                     continue;
                 }
-                auto it = index.find(c);
-                if (it == index.end())
-                    it = index.emplace(c, nearest(pal, c)).first;
-                line[x] = GifPixelType(it->second);
+                line[x] = GifPixelType(pick(c, x, y));
             }
             if (EGifPutLine(gif, line.data(), w) == GIF_ERROR)
                 die(std::string(out) + ": line");
