@@ -418,29 +418,33 @@ TEST_F(IntroScene, TheFlockWrapsFromTheRightEdgeToTheLeft)
         EXPECT_EQ(passes[n].pos1, want[n]) << "pass " << n + 1;
 }
 
-TEST_F(IntroScene, AMissingOrBrokenFileStopsStartUpBeforeAnythingIsDrawn)
+struct bad_file {
+    const char *file;
+    const char *broken;  // its new contents, or null to take it away
+};
+
+class IntroFiles : public IntroScene, public testing::WithParamInterface<bad_file> {};
+
+TEST_P(IntroFiles, StopStartUpBeforeAnythingIsDrawnWhenMissingOrBroken)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Every file missing, and a cut-short picture and sound.
-    const struct { const char *file, *broken; } cases[] = {
-        {"images/i.gif", nullptr}, {"images/i1.gif", nullptr}, {"images/i2.gif", nullptr},
-        {"images/i3.gif", nullptr}, {"images/fly1.gif", nullptr}, {"images/fly2.gif", nullptr},
-        {"images/fly3.gif", nullptr}, {"sounds/fanfare.wav", nullptr},
-        {"sounds/storm.wav", nullptr}, {"images/fly3.gif", "GIF89a\x1e"},
-        {"sounds/storm.wav", "RIFF\x24\x08"},
-    };
-    for (auto &c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.broken ? " broken" : " missing"));
-        ASSERT_EQ(chdir(world_tmpdir()), 0);
-        write_scene_files();
-        if (c.broken)
-            write_bytes(c.file, c.broken);
-        else
-            ASSERT_EQ(unlink(c.file), 0);
-        on_pass = [](int) { _exit(3); };
-        EXPECT_EXIT(show_intro(), testing::ExitedWithCode(2), std::string("cannot start: ") + c.file);
-    }
+    const bad_file &c = GetParam();
+    if (c.broken)
+        write_bytes(c.file, c.broken);
+    else
+        ASSERT_EQ(unlink(c.file), 0);
+    on_pass = [](int) { _exit(3); };
+    EXPECT_EXIT(show_intro(), testing::ExitedWithCode(2), std::string("cannot start: ") + c.file);
 }
+
+// Every file taken away, and a cut-short picture and sound.
+INSTANTIATE_TEST_SUITE_P(EachFile, IntroFiles, testing::Values(
+    bad_file{"images/i.gif", nullptr}, bad_file{"images/i1.gif", nullptr},
+    bad_file{"images/i2.gif", nullptr}, bad_file{"images/i3.gif", nullptr},
+    bad_file{"images/fly1.gif", nullptr}, bad_file{"images/fly2.gif", nullptr},
+    bad_file{"images/fly3.gif", nullptr}, bad_file{"sounds/fanfare.wav", nullptr},
+    bad_file{"sounds/storm.wav", nullptr}, bad_file{"images/fly3.gif", "GIF89a\x1e"},
+    bad_file{"sounds/storm.wav", "RIFF\x24\x08"}));
 
 TEST(Birdie, BeatsItsWingsAfterItsHoldAndRestartsItsCounter)
 {
