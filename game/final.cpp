@@ -110,9 +110,11 @@ int main(void)
 {
     snd_lib_error_set_handler(quiet_alsa);
 
-    // The game is written to Allegro's 4.2.1 interface.
-    if (_install_allegro_version_check(SYSTEM_AUTODETECT, &errno, atexit, MAKE_VERSION(4, 2, 1)) != 0)
-        startup_failure("the X display", getenv("DISPLAY") ? "cannot be opened" : "DISPLAY is not set");
+    // Debian's Allegro 4.4 keeps the 4.2 interface the game is written to, but
+    // refuses a program that asks for 4.2.1 by number: ask for the headers' own.
+    if (allegro_init() != 0)
+        startup_failure("the X display", *allegro_error ? allegro_error
+                        : getenv("DISPLAY") ? "cannot be opened" : "DISPLAY is not set");
     algif_init();
     alfont_init();
     install_keyboard();
