@@ -127,6 +127,37 @@ void BM_TextTableFreeTypeUncached(benchmark::State &state)
 }
 BENCHMARK(BM_TextTableFreeTypeUncached)->Unit(benchmark::kMicrosecond);
 
+// Screens change sizes between texts (20, 29, 30, 34): the kit keeps a size
+// object per size, where FreeType alone sets the size again each time.
+void BM_FontSizeSwitch(benchmark::State &state)
+{
+    start();
+    ALFONT_FONT *f = alfont_load_font(FONT);
+    alfont_set_font_size(f, 20);
+    alfont_set_font_size(f, 34);
+    for (auto _ : state) {
+        alfont_set_font_size(f, 20);
+        alfont_set_font_size(f, 34);
+    }
+    alfont_destroy_font(f);
+}
+BENCHMARK(BM_FontSizeSwitch);
+
+void BM_FontSizeSwitchFreeType(benchmark::State &state)
+{
+    FT_Library lib;
+    FT_Face face;
+    FT_Init_FreeType(&lib);
+    FT_New_Face(lib, FONT, 0, &face);
+    for (auto _ : state) {
+        FT_Set_Pixel_Sizes(face, 0, 20);
+        FT_Set_Pixel_Sizes(face, 0, 34);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+}
+BENCHMARK(BM_FontSizeSwitchFreeType);
+
 // An 800x600 picture of 256 colours: smooth bands with speckles, so the LZW
 // codes are neither trivial nor noise.
 const std::string &picture()
