@@ -192,6 +192,10 @@ int check_time(int level);
 void insertvalue();
 void decending();
 void filewrite(int level);
+const char *table_file(int level);  // the level's file under "txtfiles"
+// Reads the next row of a best-times file into row (an empty row when the
+// line holds no time); sets the stream's end-of-file flag once no row follows.
+void read_row(FILE *f, record &row);
 
 // nameentry.cpp
 char *getname();
