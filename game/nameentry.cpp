@@ -1,4 +1,82 @@
-// Placeholder until this screen is built.
+// The name-entry screen of a time that earned a place.
+//
+// It waits, redrawing, until a key is in the buffer, then takes keys with
+// readkey until ENTER. name1 is only overwritten once a character is
+// accepted, so leaving at once keeps the name of the run's last entry.
 #include "game.h"
-char *getname() { return name1; }
-void show(const char *) {}
+
+#include <cstdlib>
+
+namespace {
+
+void draw_time_and_place()
+{
+    int hours = suctimem / 60, minutes = suctimem % 60, seconds = suctimes % 60;
+    int yellow = makecol(255, 255, 0);
+    alfont_set_font_size(myfont, 30);
+    alfont_textprintf_aa_ex(buffer, myfont, 350, 235, yellow, -1, "%d: %d :%d ", hours, minutes,
+                            seconds);
+    alfont_textprintf_aa_ex(buffer, myfont, 484, 171, yellow, -1, "%d", desvalue + 1);
+}
+
+void append(int &count, char c)
+{
+    if (count == NAME_CHARS)
+        return;
+    name1[count++] = c;
+    name1[count] = 0;
+    show(name1);
+}
+
+}  // namespace
+
+void show(const char *name)
+{
+    draw_sprite(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
+    draw_time_and_place();
+    alfont_set_font_size(myfont, 25);
+    alfont_textprintf_aa_ex(buffer, myfont, 274, 343, makecol(255, 255, 0), -1, "%s", name);
+    draw_sprite(buffer, cursor, xp, 231);
+    draw_sprite(screen, buffer, 0, 0);
+}
+
+char *getname()
+{
+    clear_bitmap(screen);
+    clear_keybuf();
+    // Waiting: the first key stays in the buffer for the typing below.
+    for (;;) {
+        if (key[KEY_ESC])
+            return name1;
+        int x = mouse_x, y = mouse_y;
+        if (keypressed())
+            break;
+        draw_sprite(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
+        draw_time_and_place();
+        draw_sprite(buffer, cursor, mouse_x, mouse_y);
+        draw_sprite(screen, buffer, 0, 0);
+        if (left_button() && inside(x, y, 563, 788, 575, 593))
+            open_link_once(games_site());
+    }
+    int count = 0;
+    bool first_space = true;
+    for (;;) {
+        int k = readkey();
+        int c = k & 0xff;
+        if (k >> 8 == KEY_ENTER)
+            return name1;
+        // A key read with ESC down, ESC itself included, ends the game.
+        if (key[KEY_ESC])
+            exit(1);
+        if (c == ' ' && first_space) {
+            first_space = false;
+        } else if (c >= 'a' && c <= 'z') {
+            append(count, (char)(c - 32));
+        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ') {
+            append(count, (char)c);
+        } else if (c == 8 && count > 0) {
+            name1[--count] = 0;
+            show(name1);
+        }
+    }
+}
