@@ -18,14 +18,6 @@ namespace {
 // the game simply plays silent then.
 void quiet_alsa(const char *, int, const char *, int, const char *, ...) {}
 
-BITMAP *load_picture(const char *path)
-{
-    BITMAP *bmp = load_gif(path, nullptr);
-    if (!bmp)
-        startup_failure(path, "not a readable GIF picture");
-    return bmp;
-}
-
 bool is_sample(int i) { return i == OBJ_CATCH_SOUND || i == OBJ_BREAK_SOUND ||
                                i == OBJ_FAILED_SOUND || i == OBJ_COMPLETE_SOUND; }
 
@@ -58,6 +50,14 @@ void startup_failure(const char *what, const char *why)
     // Say it on a terminal of its own: Allegro's shutdown comes after.
     fprintf(stderr, "kestrum-ovalon: cannot start: %s: %s\n", what, why);
     exit(2);
+}
+
+BITMAP *load_picture(const char *path)
+{
+    BITMAP *bmp = load_gif(path, nullptr);
+    if (!bmp)
+        startup_failure(path, "not a readable GIF picture");
+    return bmp;
 }
 
 void loader()

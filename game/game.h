@@ -154,6 +154,8 @@ void loader();
 void release();
 // Reports an asset or the window that start-up could not get, and ends with status 2.
 [[noreturn]] void startup_failure(const char *what, const char *why);
+// A GIF picture that the game cannot do without: start-up stops when it is unreadable.
+BITMAP *load_picture(const char *path);
 
 // play.cpp: one level
 void play(int level);

@@ -14,16 +14,8 @@ int pos1 = 100, pos2 = 100;
 
 namespace {
 
-// The scene cannot draw without every one of its pictures and sounds, so a
-// missing one stops start-up like any other asset of the game.
-BITMAP *scene_picture(const char *path)
-{
-    BITMAP *bmp = load_gif(path, nullptr);
-    if (!bmp)
-        startup_failure(path, "not a readable GIF picture");
-    return bmp;
-}
-
+// The scene cannot play without every one of its sounds, so a missing one
+// stops start-up like any other asset of the game.
 SAMPLE *scene_sound(const char *path)
 {
     SAMPLE *spl = load_sample(path);
@@ -56,13 +48,13 @@ int birdie(int hold, int counter, int dx, int dy)
 
 void show_intro()
 {
-    i1 = scene_picture("images/i.gif");
-    i2 = scene_picture("images/i1.gif");
-    i3 = scene_picture("images/i2.gif");
-    i4 = scene_picture("images/i3.gif");
-    fly1 = scene_picture("images/fly1.gif");
-    fly2 = scene_picture("images/fly2.gif");
-    fly3 = scene_picture("images/fly3.gif");
+    i1 = load_picture("images/i.gif");
+    i2 = load_picture("images/i1.gif");
+    i3 = load_picture("images/i2.gif");
+    i4 = load_picture("images/i3.gif");
+    fly1 = load_picture("images/fly1.gif");
+    fly2 = load_picture("images/fly2.gif");
+    fly3 = load_picture("images/fly3.gif");
 
     // Every background covers it whole before it reaches the window.
     buf = create_bitmap(800, 600);
