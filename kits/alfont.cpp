@@ -41,7 +41,7 @@ struct glyph {
 struct sized {
     int pixels = 0;
     FT_Size size = nullptr;  // nullptr when the face cannot be set to this size
-    int ascender = 0;
+    int rise = 0;  // baseline below the top of the text's box
     glyph glyphs[256];
 };
 
@@ -73,6 +73,22 @@ void take_bitmap(const FT_Bitmap &b, int left, int top, image &out)
                 dst[x] = static_cast<int16_t>((src[x] * 32 + 127) / 255);
         }
     }
+    // Rows too faint to show are dropped, so `top` is the highest ink.
+    auto blank_row = [&](int y) {
+        for (int x = 0; x < out.w; x++)
+            if (out.weight[static_cast<size_t>(y) * out.stride + x])
+                return false;
+        return true;
+    };
+    int first = 0, last = out.h;
+    while (first < last && blank_row(first))
+        first++;
+    while (last > first && blank_row(last - 1))
+        last--;
+    out.weight.erase(out.weight.begin() + static_cast<long>(last) * out.stride, out.weight.end());
+    out.weight.erase(out.weight.begin(), out.weight.begin() + static_cast<long>(first) * out.stride);
+    out.top -= first;
+    out.h = last - first;
 }
 
 void render(FT_Face face, unsigned char c, FT_Int32 flags, image &out, int *advance)
@@ -112,7 +128,20 @@ sized *size_of(ALFONT_FONT *f, int pixels)
     if (FT_New_Size(f->face, &s->size) == 0) {
         FT_Activate_Size(s->size);
         if (FT_Set_Pixel_Sizes(f->face, 0, pixels) == 0) {
-            s->ascender = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
+            // The baseline goes as far down as the tallest printable ASCII
+            // glyph rises, so such text never inks above its y and texts of
+            // any size at one y share their top line. The font's own
+            // ascender can lie well above its letters (and below the box's
+            // bottom), so digits would overrun the box that erases them.
+            for (int c = 33; c < 127; c++) {
+                const glyph &g = glyph_of(f, s, static_cast<unsigned char>(c));
+                if (g.smooth.h > 0 && g.smooth.top > s->rise)
+                    s->rise = g.smooth.top;
+                if (g.plain.h > 0 && g.plain.top > s->rise)
+                    s->rise = g.plain.top;
+            }
+            if (s->rise == 0)
+                s->rise = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
         } else {
             FT_Done_Size(s->size);
             s->size = nullptr;
@@ -248,7 +277,7 @@ void draw_text(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y, int 
     // Direct writes only where the lines are plain memory; anything else
     // (the window, say) goes through Allegro's own pixel calls.
     bool fast = is_memory_bitmap(bmp) && is_565(bmp);
-    int base = y + s->ascender;
+    int base = y + s->rise;
     int pen = x;
     acquire_bitmap(bmp);
     for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++) {

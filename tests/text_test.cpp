@@ -134,30 +134,56 @@ TEST_F(Text, PlainTextHasTwoColoursSmoothTextBlendsItsEdges)
 TEST_F(Text, TextHangsFromItsTopLeftCornerAtEverySize)
 {
     const int back = makecol(0, 0, 0), fore = makecol(255, 255, 255);
-    int height[2];
+    std::string ascii;
+    for (int c = 33; c < 127; c++)
+        ascii += static_cast<char>(c);
+    // The game's own font when it has been built: its ascender lies far
+    // above its letters.
+    for (const char *path : {FONT, OVALON_DATA_DIR "/images/ActionIs.ttf"}) {
+        ALFONT_FONT *f = alfont_load_font(path);
+        if (!f)
+            continue;
+        for (int size : {16, 20, 29, 30, 34, 40}) {
+            SCOPED_TRACE(std::string(path) + " size " + std::to_string(size));
+            alfont_set_font_size(f, size);
+            // The tallest glyphs reach y and none goes above it, whatever
+            // the size, so texts at one y share their top line.
+            clear_to_color(bmp, back);
+            alfont_textout_aa_ex(bmp, f, ascii.substr(0, 40).c_str(), 5, 60, fore, -1);
+            alfont_textout_ex(bmp, f, ascii.substr(40).c_str(), 5, 120, fore, -1);
+            box top = ink(bmp, back);
+            EXPECT_EQ(top.y0, 60);
+            // Digits keep inside the box that a background fill erases.
+            for (bool smooth : {false, true}) {
+                clear_to_color(bmp, back);
+                if (smooth)
+                    alfont_textout_aa_ex(bmp, f, "0123456789", 5, 60, fore, -1);
+                else
+                    alfont_textout_ex(bmp, f, "0123456789", 5, 60, fore, -1);
+                box b = ink(bmp, back);
+                ASSERT_FALSE(b.empty());
+                EXPECT_GE(b.y0, 60);
+                EXPECT_LT(b.y1, 60 + size);
+                EXPECT_LT(b.y0, 60 + size / 3) << "digits stand near the top";
+                EXPECT_LE(b.x1, 5 + alfont_text_length(f, "0123456789"));
+            }
+        }
+        alfont_destroy_font(f);
+    }
+
+    // A larger size draws larger glyphs, and going back to the smaller size
+    // shrinks them again.
+    int height[3];
     int i = 0;
-    for (int size : {16, 40}) {
+    for (int size : {16, 40, 16}) {
         clear_to_color(bmp, back);
         alfont_set_font_size(font, size);
         alfont_textout_aa_ex(bmp, font, "HEH", 50, 60, fore, -1);
         box b = ink(bmp, back);
-        ASSERT_FALSE(b.empty());
-        EXPECT_GE(b.y0, 60) << "ink above y at size " << size;
-        EXPECT_GE(b.x0, 50 - 2) << "size " << size;
-        // Capitals stand in the box, near its top.
-        EXPECT_LE(b.y1, 60 + size) << "size " << size;
-        EXPECT_LT(b.y0, 60 + size / 3) << "size " << size;
         height[i++] = b.y1 - b.y0 + 1;
     }
-    EXPECT_GT(height[1], height[0] * 2) << "a larger size draws larger glyphs";
-
-    // Back to the smaller size: the glyphs shrink again (the size is not
-    // stuck on the first or the last one used).
-    clear_to_color(bmp, back);
-    alfont_set_font_size(font, 16);
-    alfont_textout_aa_ex(bmp, font, "HEH", 50, 60, fore, -1);
-    box b = ink(bmp, back);
-    EXPECT_EQ(b.y1 - b.y0 + 1, height[0]);
+    EXPECT_GT(height[1], height[0] * 2);
+    EXPECT_EQ(height[2], height[0]);
 }
 
 TEST_F(Text, ClippedTextMatchesTheUnclippedTextInsideTheClip)
