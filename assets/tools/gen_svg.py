@@ -174,6 +174,7 @@ for k in range(1, FRAMES):
 
 with open(os.path.join(SRC, "shared.defs")) as f:
     SHARED = f.read()
+SHARED += f'<symbol id="bird" viewBox="0 0 50 44">{bird(True)}</symbol>\n'
 
 
 def hand_drawn(name):
@@ -190,9 +191,11 @@ scene = hand_drawn("intro.svg")
 
 BOLT = ('<path d="M560 0 L534 62 L552 64 L520 132 L540 134 L500 214 L556 120 L536 118 L570 52 '
         'L552 50 L584 0 Z" fill="#fffbe0" stroke="#ffffff" stroke-width="3"/>')
-for name, glow, bolt in (("intro", 0.0, False), ("intro_flash", 0.42, True),
-                         ("intro_fade1", 0.26, False), ("intro_fade2", 0.12, False)):
-    flash = f'<rect width="800" height="600" fill="#eef4ff" opacity="{glow}"/>' if glow else ""
+for name, glow, bolt in (("intro", 0.0, False), ("intro_flash", 0.6, True),
+                         ("intro_fade1", 0.38, False), ("intro_fade2", 0.18, False)):
+    # Screen blending lightens the scene without washing its colours out.
+    flash = (f'<rect width="800" height="600" fill="#dce8ff" opacity="{glow}" '
+             f'style="mix-blend-mode:screen"/>' if glow else "")
     with open(os.path.join(OUT, name + ".svg"), "w") as f:
         f.write(scene.replace("<!-- lightning -->", BOLT if bolt else "")
                 .replace("<!-- flash -->", flash))
