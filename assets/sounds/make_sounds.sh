@@ -66,31 +66,50 @@ gen $HI "$tmp/pop_tick.wav" synth 0.006 whitenoise highpass 3000 fade l 0 0.006 
 mix "$tmp/catch.wav" "$tmp/pop_tone.wav" 0.8 "$tmp/pop_tick.wav" 0.35
 finish "$tmp/catch.wav" "$out/catch.wav" $LO
 
-# --- break: the shell's crack, then the wet splat and a drip falling away.
-gen $HI "$tmp/crack.wav" synth 0.03 whitenoise highpass 1800 fade l 0 0.03 0.028
-gen $HI "$tmp/crunch.wav" synth 0.06 whitenoise bandpass 2500 1500h \
-    tremolo 90 90 fade l 0 0.06 0.055 pad 0.008
-gen $HI "$tmp/splat.wav" synth 0.3 brownnoise lowpass 1400 tremolo 23 70 \
-    fade l 0.006 0.3 0.27 pad 0.012
-gen $HI "$tmp/drip.wav" synth 0.07 sine 1100/260 fade l 0.002 0.07 0.05 pad 0.05
-mix "$tmp/break.wav" "$tmp/crack.wav" 0.9 "$tmp/crunch.wav" 0.6 \
-    "$tmp/splat.wav" 1.0 "$tmp/drip.wav" 0.45
+# --- break: the shell cracking in three quick ticks, then a squelchy splat
+# with a couple of low bubbles in it.
+# sox -R seeds every noise the same, so each burst starts at its own offset
+# into a longer noise to sound different from the others.
+gen $HI "$tmp/tick1.wav" synth 0.5 whitenoise trim 0.11 0.005 highpass 2500 \
+    fade l 0 0.005 0.0045
+gen $HI "$tmp/tick2.wav" synth 0.5 whitenoise trim 0.23 0.004 highpass 2000 \
+    fade l 0 0.004 0.0035 pad 0.006
+gen $HI "$tmp/tick3.wav" synth 0.5 whitenoise trim 0.37 0.006 highpass 1600 \
+    fade l 0 0.006 0.005 pad 0.015
+gen $HI "$tmp/splat.wav" synth 1 whitenoise trim 0.5 0.22 lowpass 1800 lowpass 1200 \
+    tremolo 31 65 fade l 0.004 0.22 0.2 pad 0.01
+gen $HI "$tmp/bubble1.wav" synth 0.025 sine 380/950 fade h 0.003 0.025 0.012 pad 0.05
+gen $HI "$tmp/bubble2.wav" synth 0.03 sine 300/700 fade h 0.003 0.03 0.015 pad 0.11
+mix "$tmp/break.wav" "$tmp/tick1.wav" 1.0 "$tmp/tick2.wav" 0.8 \
+    "$tmp/tick3.wav" 0.6 "$tmp/splat.wav" 1.0 \
+    "$tmp/bubble1.wav" 0.35 "$tmp/bubble2.wav" 0.3
 finish "$tmp/break.wav" "$out/break.wav" $LO
 
-# --- storm: a sharp clap, then rumbles that roll away into the distance.
-gen $LO "$tmp/clap.wav" synth 0.25 whitenoise lowpass 4000 fade l 0 0.25 0.24
-gen $LO "$tmp/roll1.wav" synth 3.8 brownnoise lowpass 320 lowpass 320 \
-    tremolo 2.3 60 fade l 0.02 3.8 3.3
-gen $LO "$tmp/roll2.wav" synth 3.0 brownnoise lowpass 180 tremolo 1.3 70 \
-    fade q 0.4 3.0 2.2 pad 0.7
-gen $LO "$tmp/crackle.wav" synth 0.9 whitenoise lowpass 1500 tremolo 17 90 \
-    fade l 0.01 0.9 0.8 pad 0.05
-mix "$tmp/storm_dry.wav" "$tmp/clap.wav" 0.7 "$tmp/roll1.wav" 1.0 \
-    "$tmp/roll2.wav" 0.9 "$tmp/crackle.wav" 0.35
-"${SOX[@]}" "$tmp/storm_dry.wav" "${FLOAT[@]}" "$tmp/storm.wav" reverb 60 50 100
+# --- storm: a sharp clap, then a handful of rumbles, each later one lower,
+# softer and longer, that roll away into the distance.
+gen $LO "$tmp/clap.wav" synth 0.35 whitenoise highpass 150 lowpass 6000 \
+    fade l 0 0.35 0.34
+gen $LO "$tmp/rip.wav" synth 2 whitenoise trim 1.2 0.5 lowpass 2500 tremolo 19 90 \
+    fade l 0.005 0.5 0.45 pad 0.02
+rolls=("$tmp/clap.wav" 0.6 "$tmp/rip.wav" 0.35)
+i=0
+# start, length, volume, cut-off
+for roll in "0.03 1.2 1.0 450" "0.45 1.4 0.85 330" "1.05 1.6 0.7 260" \
+            "1.75 1.7 0.5 200" "2.45 1.5 0.33 160"; do
+    read -r at len vol cut <<<"$roll"
+    gen $LO "$tmp/roll$i.wav" synth 12 brownnoise trim $((i * 2)).3 "$len" \
+        lowpass "$cut" lowpass "$cut" fade q 0.12 "$len" "$(echo "$len - 0.15" | bc)" \
+        pad "$at"
+    rolls+=("$tmp/roll$i.wav" "$vol")
+    i=$((i + 1))
+done
+mix "$tmp/storm_dry.wav" "${rolls[@]}"
+"${SOX[@]}" "$tmp/storm_dry.wav" "${FLOAT[@]}" "$tmp/storm.wav" reverb 70 50 100 \
+    fade t 0 0 0.3
 finish "$tmp/storm.wav" "$out/storm.wav" $LO
 
-# note RATE FILE SAMPLES NOTE [SYNTH ARGS]: one plucked note, ending at zero.
+# note RATE FILE SAMPLES NOTE [SYNTH ARGS]: one plucked note, starting and
+# ending at zero so that notes join without clicks.
 note() {
     local rate=$1 file=$2 len=$3 pitch=$4
     shift 4
@@ -98,7 +117,7 @@ note() {
         gen "$rate" "$file" trim 0 "${len}s"
     else
         gen "$rate" "$file" synth "${len}s" pluck "$pitch" "$@" \
-            fade h 0 "${len}s" 400s
+            fade h 60s "${len}s" 400s
     fi
 }
 

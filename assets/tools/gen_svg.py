@@ -13,6 +13,9 @@ FONT = "Leckerli One"
 SRC, OUT = sys.argv[1], sys.argv[2]
 os.makedirs(OUT, exist_ok=True)
 
+with open(os.path.join(SRC, "shared.defs")) as f:
+    SHARED = f.read()
+
 
 def write(name, w, h, body, defs=""):
     with open(os.path.join(OUT, name + ".svg"), "w") as f:
@@ -63,13 +66,13 @@ for d in range(10):
 # --- Level badges: a signboard at (680,505), below the chicks' band. -------
 
 for level in (1, 2, 3):
-    dots = "".join(
-        f'<ellipse cx="{22 + 16 * i}" cy="50" rx="6" ry="8" fill="#fff8e6" stroke="#5a3a10" stroke-width="1.2"/>'
+    eggs = "".join(
+        f'<use href="#egg" x="{55 + 22 * (i - (level - 1) / 2) - 8:.0f}" y="37" width="16" height="21"/>'
         for i in range(level))
     write(f"badge{level}", 110, 62, f'''<rect x="2" y="2" width="106" height="58" rx="10" fill="#a0642a" stroke="#3b220a" stroke-width="3"/>
 <rect x="7" y="7" width="96" height="48" rx="7" fill="none" stroke="#c98a46" stroke-width="2"/>
-<text x="55" y="33" text-anchor="middle" font-family="{FONT}" font-size="24" fill="#fff3c0">Level {level}</text>
-{dots}''')
+<text x="55" y="32" text-anchor="middle" font-family="{FONT}" font-size="25" fill="#fff3c0">Level {level}</text>
+{eggs}''', SHARED)
 
 
 # --- The level-3 bird: 50 by 44, facing left, two wing frames. -------------
@@ -172,8 +175,6 @@ for k in range(1, FRAMES):
 
 # --- The opening scene's lightning: the scene lit, then fading. -------------
 
-with open(os.path.join(SRC, "shared.defs")) as f:
-    SHARED = f.read()
 SHARED += f'<symbol id="bird" viewBox="0 0 50 44">{bird(True)}</symbol>\n'
 
 
