@@ -21,9 +21,9 @@ set -euo pipefail
 out=${1:?usage: make_sounds.sh OUTDIR}
 mkdir -p "$out"
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap "" EXIT; echo $tmp
 
-SOX=(sox -R -D -V1)
+SOX=(sox -R -D -V2)
 HI=44100   # rate of the sounds made as heard, then relabelled
 LO=22050
 FLOAT=(-e floating-point -b 32 -c 1)
