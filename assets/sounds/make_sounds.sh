@@ -21,7 +21,7 @@ set -euo pipefail
 out=${1:?usage: make_sounds.sh OUTDIR}
 mkdir -p "$out"
 tmp=$(mktemp -d)
-trap "" EXIT; echo $tmp
+trap 'rm -rf "$tmp"' EXIT
 
 SOX=(sox -R -D -V2)
 HI=44100   # rate of the sounds made as heard, then relabelled
@@ -29,10 +29,19 @@ LO=22050
 FLOAT=(-e floating-point -b 32 -c 1)
 
 # gen RATE FILE EFFECTS...: synthesise from nothing into a float file.
+# synth writes at full scale and sox clips between effects, so every synth
+# here is followed by "gain -12" to leave the filters and mixes room.
 gen() {
     local rate=$1 file=$2
     shift 2
     "${SOX[@]}" -r "$rate" -n "${FLOAT[@]}" "$file" "$@"
+}
+
+# fx IN OUT EFFECTS...
+fx() {
+    local in=$1 o=$2
+    shift 2
+    "${SOX[@]}" "$in" "${FLOAT[@]}" "$o" "$@"
 }
 
 # finish IN OUT RATE: normalise to 16-bit PCM, the samples taken at RATE.
@@ -52,71 +61,75 @@ mix() {
         args+=(-v "$2" "$1")
         shift 2
     done
-    if ((${#args[@]} == 2)); then
-        "${SOX[@]}" "${args[@]}" "${FLOAT[@]}" "$o"
-    else
-        "${SOX[@]}" -m "${args[@]}" "${FLOAT[@]}" "$o"
-    fi
+    "${SOX[@]}" -m "${args[@]}" "${FLOAT[@]}" "$o"
+}
+
+# samples FILE: its length in samples.
+samples() {
+    sox --i -s "$1"
 }
 
 # --- catch: a bubble-like pop rising in pitch, with a tick at its start.
 gen $HI "$tmp/pop_tone.wav" synth 0.11 sine 620/1900 synth 0.11 sine mix 1240/3800 \
-    fade l 0.002 0.11 0.09
-gen $HI "$tmp/pop_tick.wav" synth 0.006 whitenoise highpass 3000 fade l 0 0.006 0.005
-mix "$tmp/catch.wav" "$tmp/pop_tone.wav" 0.8 "$tmp/pop_tick.wav" 0.35
+    gain -12 fade l 0.002 0.11 0.09
+gen $HI "$tmp/pop_tick.wav" synth 0.006 whitenoise gain -12 highpass 3000 \
+    fade l 0 0.006 0.005
+mix "$tmp/catch.wav" "$tmp/pop_tone.wav" 1.0 "$tmp/pop_tick.wav" 0.45
 finish "$tmp/catch.wav" "$out/catch.wav" $LO
 
 # --- break: the shell cracking in three quick ticks, then a squelchy splat
 # with a couple of low bubbles in it.
 # sox -R seeds every noise the same, so each burst starts at its own offset
 # into a longer noise to sound different from the others.
-gen $HI "$tmp/tick1.wav" synth 0.5 whitenoise trim 0.11 0.005 highpass 2500 \
-    fade l 0 0.005 0.0045
-gen $HI "$tmp/tick2.wav" synth 0.5 whitenoise trim 0.23 0.004 highpass 2000 \
-    fade l 0 0.004 0.0035 pad 0.006
-gen $HI "$tmp/tick3.wav" synth 0.5 whitenoise trim 0.37 0.006 highpass 1600 \
-    fade l 0 0.006 0.005 pad 0.015
-gen $HI "$tmp/splat.wav" synth 1 whitenoise trim 0.5 0.22 lowpass 1800 lowpass 1200 \
-    tremolo 31 65 fade l 0.004 0.22 0.2 pad 0.01
-gen $HI "$tmp/bubble1.wav" synth 0.025 sine 380/950 fade h 0.003 0.025 0.012 pad 0.05
-gen $HI "$tmp/bubble2.wav" synth 0.03 sine 300/700 fade h 0.003 0.03 0.015 pad 0.11
+gen $HI "$tmp/tick1.wav" synth 0.5 whitenoise gain -12 trim 0.11 0.005 \
+    highpass 2500 fade l 0 0.005 0.0045
+gen $HI "$tmp/tick2.wav" synth 0.5 whitenoise gain -12 trim 0.23 0.004 \
+    highpass 2000 fade l 0 0.004 0.0035 pad 0.006
+gen $HI "$tmp/tick3.wav" synth 0.5 whitenoise gain -12 trim 0.37 0.006 \
+    highpass 1600 fade l 0 0.006 0.005 pad 0.015
+gen $HI "$tmp/splat.wav" synth 1 whitenoise gain -12 trim 0.5 0.22 \
+    lowpass 1800 lowpass 1200 tremolo 31 65 fade l 0.004 0.22 0.2 pad 0.01
+gen $HI "$tmp/bubble1.wav" synth 0.025 sine 380/950 gain -12 \
+    fade h 0.003 0.025 0.012 pad 0.05
+gen $HI "$tmp/bubble2.wav" synth 0.03 sine 300/700 gain -12 \
+    fade h 0.003 0.03 0.015 pad 0.11
 mix "$tmp/break.wav" "$tmp/tick1.wav" 1.0 "$tmp/tick2.wav" 0.8 \
-    "$tmp/tick3.wav" 0.6 "$tmp/splat.wav" 1.0 \
+    "$tmp/tick3.wav" 0.6 "$tmp/splat.wav" 1.6 \
     "$tmp/bubble1.wav" 0.35 "$tmp/bubble2.wav" 0.3
 finish "$tmp/break.wav" "$out/break.wav" $LO
 
 # --- storm: a sharp clap, then a handful of rumbles, each later one lower,
 # softer and longer, that roll away into the distance.
-gen $LO "$tmp/clap.wav" synth 0.35 whitenoise highpass 150 lowpass 6000 \
+gen $LO "$tmp/clap.wav" synth 0.35 whitenoise gain -12 highpass 150 lowpass 6000 \
     fade l 0 0.35 0.34
-gen $LO "$tmp/rip.wav" synth 2 whitenoise trim 1.2 0.5 lowpass 2500 tremolo 19 90 \
-    fade l 0.005 0.5 0.45 pad 0.02
+gen $LO "$tmp/rip.wav" synth 2 whitenoise gain -12 trim 1.2 0.5 lowpass 2500 \
+    tremolo 19 90 fade l 0.005 0.5 0.45 pad 0.02
 rolls=("$tmp/clap.wav" 0.6 "$tmp/rip.wav" 0.35)
 i=0
-# start, length, volume, cut-off
-for roll in "0.03 1.2 1.0 450" "0.45 1.4 0.85 330" "1.05 1.6 0.7 260" \
-            "1.75 1.7 0.5 200" "2.45 1.5 0.33 160"; do
-    read -r at len vol cut <<<"$roll"
-    gen $LO "$tmp/roll$i.wav" synth 12 brownnoise trim $((i * 2)).3 "$len" \
-        lowpass "$cut" lowpass "$cut" fade q 0.12 "$len" "$(echo "$len - 0.15" | bc)" \
-        pad "$at"
+# start, length, fade-out, volume, cut-off
+for roll in "0.03 1.2 1.05 1.0 450" "0.45 1.4 1.25 0.85 330" \
+            "1.05 1.6 1.45 0.7 260" "1.75 1.7 1.55 0.5 200" \
+            "2.45 1.5 1.35 0.33 160"; do
+    read -r at len fall vol cut <<<"$roll"
+    gen $LO "$tmp/roll$i.wav" synth 12 brownnoise gain -12 trim $((i * 2)).3 "$len" \
+        lowpass "$cut" lowpass "$cut" fade q 0.12 "$len" "$fall" pad "$at"
     rolls+=("$tmp/roll$i.wav" "$vol")
     i=$((i + 1))
 done
 mix "$tmp/storm_dry.wav" "${rolls[@]}"
-"${SOX[@]}" "$tmp/storm_dry.wav" "${FLOAT[@]}" "$tmp/storm.wav" reverb 70 50 100 \
-    fade t 0 0 0.3
+# The room's tail rings on past the last rumble, then dies away to nothing.
+fx "$tmp/storm_dry.wav" "$tmp/storm_wet.wav" pad 0 0.8 reverb 70 50 100
+fx "$tmp/storm_wet.wav" "$tmp/storm.wav" fade t 0 "$(samples "$tmp/storm_wet.wav")s" 0.6
 finish "$tmp/storm.wav" "$out/storm.wav" $LO
 
-# note RATE FILE SAMPLES NOTE [SYNTH ARGS]: one plucked note, starting and
-# ending at zero so that notes join without clicks.
+# note RATE FILE SAMPLES NOTE: one plucked note, starting and ending at zero
+# so that notes join without clicks ("r" is a rest).
 note() {
     local rate=$1 file=$2 len=$3 pitch=$4
-    shift 4
     if [[ $pitch == r ]]; then
         gen "$rate" "$file" trim 0 "${len}s"
     else
-        gen "$rate" "$file" synth "${len}s" pluck "$pitch" "$@" \
+        gen "$rate" "$file" synth "${len}s" pluck "$pitch" gain -12 \
             fade h 60s "${len}s" 400s
     fi
 }
@@ -135,37 +148,43 @@ voice() {
     rm -f "${files[@]}"
 }
 
-# --- complete: a bright rising arpeggio and a ringing major chord (plucked
-# at 44100 Hz, sox's plucks want it, then resampled).
+# --- complete: a bright rising arpeggio and a ringing major chord with a
+# bell on top (plucked at 44100 Hz, which sox's plucks need, then resampled).
 step=$((HI * 12 / 100))
 voice $HI "$tmp/jingle_top.wav" $step G4:1 C5:1 E5:1 G5:1 E5:1 G5:1 C6:10
 voice $HI "$tmp/jingle_mid.wav" $step r:6 E5:10
 voice $HI "$tmp/jingle_low.wav" $step C4:2 G4:2 r:2 C4:10
+gen $HI "$tmp/bell.wav" synth 1.2 sine C7 synth 1.2 sine mix G7 gain -18 \
+    fade l 0.003 1.2 1.17 pad 0.72
 mix "$tmp/complete_dry.wav" "$tmp/jingle_top.wav" 1.0 "$tmp/jingle_mid.wav" 0.6 \
-    "$tmp/jingle_low.wav" 0.7
-"${SOX[@]}" "$tmp/complete_dry.wav" "${FLOAT[@]}" "$tmp/complete.wav" reverb 40 rate $LO
+    "$tmp/jingle_low.wav" 0.7 "$tmp/bell.wav" 0.5
+fx "$tmp/complete_dry.wav" "$tmp/complete_wet.wav" pad 0 0.4 reverb 40 rate $LO
+fx "$tmp/complete_wet.wav" "$tmp/complete.wav" \
+    fade t 0 "$(samples "$tmp/complete_wet.wav")s" 0.4
 finish "$tmp/complete.wav" "$out/complete.wav" $LO
 
 # --- failed: a muted horn sliding down four notes, the last one wobbling.
+# Two slightly detuned saws make it a little brassy.
 horn() {
-    gen $LO "$1" synth "$2" sawtooth "$3" synth "$2" sawtooth mix "$4" \
+    gen $LO "$1" synth "$2" sawtooth "$3" synth "$2" sawtooth mix "$4" gain -12 \
         lowpass 900 fade t 0.04 "$2" 0.12
 }
 horn "$tmp/h1.wav" 0.42 233:228 234.5:229.5
 horn "$tmp/h2.wav" 0.42 220:215 221.5:216.5
 horn "$tmp/h3.wav" 0.42 207.6:203 209:204.5
-gen $LO "$tmp/h4.wav" synth 1.5 sawtooth G3 synth 1.5 sawtooth mix 197 \
+gen $LO "$tmp/h4.wav" synth 1.5 sawtooth G3 synth 1.5 sawtooth mix 197 gain -12 \
     lowpass 900 tremolo 5 40 fade t 0.04 1.5 0.9
 "${SOX[@]}" "$tmp/h1.wav" "$tmp/h2.wav" "$tmp/h3.wav" "$tmp/h4.wav" \
     "${FLOAT[@]}" "$tmp/failed_dry.wav"
-"${SOX[@]}" "$tmp/failed_dry.wav" "${FLOAT[@]}" "$tmp/failed.wav" reverb 30
+fx "$tmp/failed_dry.wav" "$tmp/failed_wet.wav" pad 0 0.3 reverb 30
+fx "$tmp/failed_wet.wav" "$tmp/failed.wav" fade t 0 "$(samples "$tmp/failed_wet.wav")s" 0.3
 finish "$tmp/failed.wav" "$out/failed.wav" $LO
 
 # --- fanfare: eight bars of hoedown at 140 beats a minute, made as heard.
 # An eighth note is exactly 9450 samples at 44100 Hz, so the tune is a whole
 # number of beats long and loops on the beat.
 eighth=9450
-voice $HI "$tmp/melody.wav" $eighth \
+voice $HI "$tmp/melody_raw.wav" $eighth \
     C5:1 C5:1 E5:1 G5:1 A5:2 G5:2 \
     A5:1 A5:1 G5:1 F5:1 E5:2 C5:2 \
     B4:1 B4:1 D5:1 G5:1 F5:2 D5:2 \
@@ -174,29 +193,45 @@ voice $HI "$tmp/melody.wav" $eighth \
     A5:1 C6:1 A5:1 F5:1 G5:2 E5:2 \
     D5:1 E5:1 F5:1 D5:1 B4:1 D5:1 G5:2 \
     C5:2 E5:2 C5:1 G4:1 A4:1 B4:1
+fx "$tmp/melody_raw.wav" "$tmp/melody.wav" lowpass 6000
 # Oom-pah: the root on the beat, a chord off it.
-voice $HI "$tmp/bass.wav" $eighth \
+voice $HI "$tmp/bass_raw.wav" $eighth \
     C3:2 r:2 G2:2 r:2  F2:2 r:2 C3:2 r:2  G2:2 r:2 D3:2 r:2  C3:2 r:2 G2:2 r:2 \
     C3:2 r:2 G2:2 r:2  F2:2 r:2 C3:2 r:2  G2:2 r:2 D3:2 r:2  C3:2 r:2 G2:2 r:2
-chord_line() {
-    local out_file=$1
-    shift
-    voice $HI "$out_file" $eighth "$@"
-}
-chord_line "$tmp/ch1.wav" \
-    r:2 E4:2 r:2 E4:2  r:2 F4:2 r:2 E4:2  r:2 D4:2 r:2 D4:2  r:2 E4:2 r:2 D4:2 \
-    r:2 E4:2 r:2 E4:2  r:2 F4:2 r:2 E4:2  r:2 D4:2 r:2 D4:2  r:2 E4:2 r:2 D4:2
-chord_line "$tmp/ch2.wav" \
-    r:2 G4:2 r:2 G4:2  r:2 A4:2 r:2 G4:2  r:2 G4:2 r:2 G4:2  r:2 G4:2 r:2 G4:2 \
-    r:2 G4:2 r:2 G4:2  r:2 A4:2 r:2 G4:2  r:2 G4:2 r:2 G4:2  r:2 G4:2 r:2 G4:2
-chord_line "$tmp/ch3.wav" \
-    r:2 C5:2 r:2 C5:2  r:2 C5:2 r:2 C5:2  r:2 B4:2 r:2 B4:2  r:2 C5:2 r:2 B4:2 \
-    r:2 C5:2 r:2 C5:2  r:2 C5:2 r:2 C5:2  r:2 B4:2 r:2 B4:2  r:2 C5:2 r:2 B4:2
-mix "$tmp/tune.wav" "$tmp/melody.wav" 1.0 "$tmp/bass.wav" 0.8 \
-    "$tmp/ch1.wav" 0.3 "$tmp/ch2.wav" 0.3 "$tmp/ch3.wav" 0.3
+fx "$tmp/bass_raw.wav" "$tmp/bass.wav" lowpass 1500
+chords=()
+n=0
+for line in \
+    "E4 E4 F4 E4 D4 D4 E4 D4" \
+    "G4 G4 A4 G4 G4 G4 G4 G4" \
+    "C5 C5 C5 C5 B4 B4 C5 B4"; do
+    notes=()
+    for p in $line $line; do
+        notes+=(r:2 "$p:2")
+    done
+    voice $HI "$tmp/chord_raw$n.wav" $eighth "${notes[@]}"
+    fx "$tmp/chord_raw$n.wav" "$tmp/chord$n.wav" lowpass 3000
+    chords+=("$tmp/chord$n.wav" 0.3)
+    n=$((n + 1))
+done
+# A soft shaker on every off-beat eighth.
+gen $HI "$tmp/shake.wav" synth 2205s whitenoise gain -12 highpass 6000 \
+    fade l 130s 2205s 2000s pad 0 $((eighth - 2205))s
+gen $HI "$tmp/rest.wav" trim 0 "${eighth}s"
+shakes=()
+for ((k = 0; k < 32; k++)); do
+    shakes+=("$tmp/rest.wav" "$tmp/shake.wav")
+done
+"${SOX[@]}" "${shakes[@]}" "${FLOAT[@]}" "$tmp/shaker.wav"
+mix "$tmp/tune.wav" "$tmp/melody.wav" 1.0 "$tmp/bass.wav" 0.8 "${chords[@]}" \
+    "$tmp/shaker.wav" 0.25
 # The room is added over three copies and the middle one kept, so the echo
 # of the tune's end carries over the loop point instead of stopping there.
-len=$(sox --i -s "$tmp/tune.wav")
-"${SOX[@]}" "$tmp/tune.wav" "$tmp/tune.wav" "$tmp/tune.wav" "${FLOAT[@]}" \
-    "$tmp/fanfare.wav" reverb 25 50 40 trim "${len}s" "${len}s"
+# The loop then starts at the first upward zero crossing of its downbeat.
+len=$(samples "$tmp/tune.wav")
+fx "$tmp/tune.wav" "$tmp/tune3.wav" repeat 2 reverb 25 50 40
+zero=$(sox "$tmp/tune3.wav" -t dat - trim "${len}s" 2000s |
+       awk '!/^;/ { if (!at && n && p < 0 && $2 >= 0) at = n; p = $2; n++ }
+            END { print at + 0 }')
+fx "$tmp/tune3.wav" "$tmp/fanfare.wav" trim "$((len + zero))s" "${len}s"
 finish "$tmp/fanfare.wav" "$out/fanfare.wav" $LO

@@ -145,11 +145,12 @@ def sparkles(phase):
         a = 2 * math.pi * (i / 9 + phase / 3)
         r = 92 + 8 * math.sin(2 * math.pi * phase)
         x, y = 120 + r * math.cos(a), 84 + 0.7 * r * math.sin(a)
-        s = 8 + 3 * math.sin(4 * math.pi * phase)
-        colour = ("#ffe14a", "#ff7ab0", "#7ad7ff")[i % 3]
+        s = 11 + 3 * math.sin(4 * math.pi * phase)
+        colour = ("#ffc800", "#ff3c96", "#1ea8ff")[i % 3]
         out.append(f'<path d="M{x:.1f} {y - s:.1f} L{x + s * 0.35:.1f} {y:.1f} L{x:.1f} {y + s:.1f} '
                    f'L{x - s * 0.35:.1f} {y:.1f} Z M{x - s:.1f} {y:.1f} L{x:.1f} {y + s * 0.35:.1f} '
-                   f'L{x + s:.1f} {y:.1f} L{x:.1f} {y - s * 0.35:.1f} Z" fill="{colour}"/>')
+                   f'L{x + s:.1f} {y:.1f} L{x:.1f} {y - s * 0.35:.1f} Z" fill="{colour}" '
+                   f'stroke="#ffffff" stroke-width="1" stroke-linejoin="round"/>')
     return "\n".join(out)
 
 
