@@ -23,7 +23,7 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-SOX=(sox -R -D -V2)
+SOX=(sox -R -D -V1)
 HI=44100   # rate of the sounds made as heard, then relabelled
 LO=22050
 FLOAT=(-e floating-point -b 32 -c 1)
@@ -98,21 +98,24 @@ mix "$tmp/break.wav" "$tmp/tick1.wav" 1.0 "$tmp/tick2.wav" 0.8 \
     "$tmp/bubble1.wav" 0.35 "$tmp/bubble2.wav" 0.3
 finish "$tmp/break.wav" "$out/break.wav" $LO
 
-# --- storm: a sharp clap, then a handful of rumbles, each later one lower,
-# softer and longer, that roll away into the distance.
+# --- storm: a sharp clap over a deep boom, then a handful of rumbles that
+# swell and fade, each later one lower, softer and longer, rolling away into
+# the distance.
 gen $LO "$tmp/clap.wav" synth 0.35 whitenoise gain -12 highpass 150 lowpass 6000 \
     fade l 0 0.35 0.34
 gen $LO "$tmp/rip.wav" synth 2 whitenoise gain -12 trim 1.2 0.5 lowpass 2500 \
     tremolo 19 90 fade l 0.005 0.5 0.45 pad 0.02
-rolls=("$tmp/clap.wav" 0.6 "$tmp/rip.wav" 0.35)
+gen $LO "$tmp/boom.wav" synth 3 brownnoise gain -12 trim 2.1 0.9 lowpass 120 \
+    fade l 0.004 0.9 0.85
+rolls=("$tmp/clap.wav" 1.4 "$tmp/rip.wav" 0.6 "$tmp/boom.wav" 1.0)
 i=0
-# start, length, fade-out, volume, cut-off
-for roll in "0.03 1.2 1.05 1.0 450" "0.45 1.4 1.25 0.85 330" \
-            "1.05 1.6 1.45 0.7 260" "1.75 1.7 1.55 0.5 200" \
-            "2.45 1.5 1.35 0.33 160"; do
-    read -r at len fall vol cut <<<"$roll"
+# start, length, swell, fade-out, volume, cut-off
+for roll in "0.1 1.2 0.12 1.05 0.8 450" "0.5 1.4 0.3 1.1 0.75 330" \
+            "1.1 1.6 0.35 1.25 0.65 260" "1.8 1.7 0.4 1.3 0.5 200" \
+            "2.5 1.5 0.4 1.1 0.33 160"; do
+    read -r at len swell fall vol cut <<<"$roll"
     gen $LO "$tmp/roll$i.wav" synth 12 brownnoise gain -12 trim $((i * 2)).3 "$len" \
-        lowpass "$cut" lowpass "$cut" fade q 0.12 "$len" "$fall" pad "$at"
+        lowpass "$cut" lowpass "$cut" fade q "$swell" "$len" "$fall" pad "$at"
     rolls+=("$tmp/roll$i.wav" "$vol")
     i=$((i + 1))
 done
@@ -158,7 +161,8 @@ gen $HI "$tmp/bell.wav" synth 1.2 sine C7 synth 1.2 sine mix G7 gain -18 \
     fade l 0.003 1.2 1.17 pad 0.72
 mix "$tmp/complete_dry.wav" "$tmp/jingle_top.wav" 1.0 "$tmp/jingle_mid.wav" 0.6 \
     "$tmp/jingle_low.wav" 0.7 "$tmp/bell.wav" 0.5
-fx "$tmp/complete_dry.wav" "$tmp/complete_wet.wav" pad 0 0.4 reverb 40 rate $LO
+fx "$tmp/complete_dry.wav" "$tmp/complete_wet.wav" \
+    fade t 0 "$(samples "$tmp/complete_dry.wav")s" 0.8 pad 0 0.4 reverb 40 rate $LO
 fx "$tmp/complete_wet.wav" "$tmp/complete.wav" \
     fade t 0 "$(samples "$tmp/complete_wet.wav")s" 0.4
 finish "$tmp/complete.wav" "$out/complete.wav" $LO
