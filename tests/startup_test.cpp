@@ -2,22 +2,34 @@
 #include <gtest/gtest.h>
 #include "world.h"
 
+#include <cstring>
+
+// Other tests in this process change the globals, so the starting values are
+// read in a freshly started copy of the test program.
+static int starting_values_wrong()
+{
+    const struct { const char *name; int have, want; } rows[] = {
+        {"stage", stage, 1}, {"speed", speed, 6}, {"glovex", glovex, 300},
+        {"glovey", glovey, 465}, {"eggx", eggx, 120}, {"eggy", eggy, 120},
+        {"leggx", leggx, 100}, {"leggy", leggy, 120}, {"birdx", birdx, 550},
+        {"birdy", birdy, 200}, {"an", an, 20}, {"pan", pan, 1}, {"xp", xp, 300},
+        {"points", points, 0}, {"breaks", breaks, 0}, {"lifeegg", lifeegg, 0},
+        {"win", win, 0}, {"birdtouch", birdtouch, 0}, {"birdc", birdc, 0},
+        {"name1 length", (int)strlen(name1), 0}, {"xx", xx.load(), 0}, {"yy", yy.load(), 0},
+    };
+    int wrong = 0;
+    for (const auto &r : rows)
+        if (r.have != r.want) {
+            fprintf(stderr, "%s is %d, want %d\n", r.name, r.have, r.want);
+            wrong++;
+        }
+    return wrong;
+}
+
 TEST(Startup, GlobalsStartWithTheirCataloguedValues)
 {
-    EXPECT_EQ(stage, 1);
-    EXPECT_EQ(speed, 6);
-    EXPECT_EQ(glovex, 300);
-    EXPECT_EQ(glovey, 465);
-    EXPECT_EQ(eggx, 120);
-    EXPECT_EQ(eggy, 120);
-    EXPECT_EQ(leggx, 100);
-    EXPECT_EQ(leggy, 120);
-    EXPECT_EQ(birdx, 550);
-    EXPECT_EQ(birdy, 200);
-    EXPECT_EQ(an, 20);
-    EXPECT_EQ(pan, 1);
-    EXPECT_EQ(xp, 300);
-    EXPECT_STREQ(name1, "");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit(starting_values_wrong()), testing::ExitedWithCode(0), "");
 }
 
 TEST(Startup, LoaderLeavesABlackWindowABlackEraseTileAndNoChicks)
