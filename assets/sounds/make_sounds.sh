@@ -17,6 +17,7 @@
 # sox's repeatable seed (-R) and nothing is dithered (-D), so every run
 # writes the same bytes.
 set -euo pipefail
+shopt -s inherit_errexit
 
 out=${1:?usage: make_sounds.sh OUTDIR}
 mkdir -p "$out"
@@ -125,30 +126,32 @@ fx "$tmp/storm_dry.wav" "$tmp/storm_wet.wav" pad 0 0.8 reverb 70 50 100
 fx "$tmp/storm_wet.wav" "$tmp/storm.wav" fade t 0 "$(samples "$tmp/storm_wet.wav")s" 0.6
 finish "$tmp/storm.wav" "$out/storm.wav" $LO
 
-# note RATE FILE SAMPLES NOTE: one plucked note, starting and ending at zero
-# so that notes join without clicks ("r" is a rest).
+# note RATE SAMPLES NOTE: prints the file of one plucked note, starting and
+# ending at zero so that notes join without clicks ("r" is a rest). Each
+# note is made once and reused: with the fixed seed every take is the same.
 note() {
-    local rate=$1 file=$2 len=$3 pitch=$4
-    if [[ $pitch == r ]]; then
-        gen "$rate" "$file" trim 0 "${len}s"
-    else
-        gen "$rate" "$file" synth "${len}s" pluck "$pitch" gain -12 \
-            fade h 60s "${len}s" 400s
+    local rate=$1 len=$2 pitch=$3
+    local file=$tmp/note_${rate}_${len}_$pitch.wav
+    if [[ ! -e $file ]]; then
+        if [[ $pitch == r ]]; then
+            gen "$rate" "$file" trim 0 "${len}s"
+        else
+            gen "$rate" "$file" synth "${len}s" pluck "$pitch" gain -12 \
+                fade h 60s "${len}s" 400s
+        fi
     fi
+    echo "$file"
 }
 
 # voice RATE OUT UNIT NOTE:UNITS...: a line of notes, each UNITS*UNIT samples.
 voice() {
     local rate=$1 o=$2 unit=$3
     shift 3
-    local files=() i=0 n
+    local files=() n
     for n in "$@"; do
-        note "$rate" "$tmp/v$i.wav" $((unit * ${n#*:})) "${n%%:*}"
-        files+=("$tmp/v$i.wav")
-        i=$((i + 1))
+        files+=("$(note "$rate" $((unit * ${n#*:})) "${n%%:*}")")
     done
     "${SOX[@]}" "${files[@]}" "${FLOAT[@]}" "$o"
-    rm -f "${files[@]}"
 }
 
 # --- complete: a bright rising arpeggio and a ringing major chord with a
@@ -221,10 +224,10 @@ done
 # A soft shaker on every off-beat eighth.
 gen $HI "$tmp/shake.wav" synth 2205s whitenoise gain -12 highpass 6000 \
     fade l 130s 2205s 2000s pad 0 $((eighth - 2205))s
-gen $HI "$tmp/rest.wav" trim 0 "${eighth}s"
+rest=$(note $HI $eighth r)
 shakes=()
 for ((k = 0; k < 32; k++)); do
-    shakes+=("$tmp/rest.wav" "$tmp/shake.wav")
+    shakes+=("$rest" "$tmp/shake.wav")
 done
 "${SOX[@]}" "${shakes[@]}" "${FLOAT[@]}" "$tmp/shaker.wav"
 mix "$tmp/tune.wav" "$tmp/melody.wav" 1.0 "$tmp/bass.wav" 0.8 "${chords[@]}" \
