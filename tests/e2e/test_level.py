@@ -72,11 +72,17 @@ def start_level(game):
     time.sleep(0.9)             # the level's 500 ms start pause, and some passes
 
 
+def playing(shot):
+    """The level is still on: the field's side panel, not a level-end screen."""
+    return near(shot.pixel(700, 300), (123, 72, 33), 16) and bar_bottom(shot) < 190
+
+
 def field_badge_clock_and_basket():
     with harness.start() as game:
         start_level(game)
         first = game.screenshot("level-1-start")
         black = (0, 0, 0)
+        check(playing(first), "the level's play field is not shown")
         check(first.count(black, (0, 90, 619, 420)) > 0.9 * 620 * 330,
               "the play area is not the black field")
         check(first.count(black, (625, 0, 799, 420), tolerance=20) < 0.2 * 175 * 420,
@@ -90,32 +96,36 @@ def field_badge_clock_and_basket():
         check(first.count((255, 255, 0), (180, 565, 640, 599), tolerance=40) < 30,
               "level 1 shows the life-egg hint")
 
-        time.sleep(2.2)
-        later = game.screenshot("level-1-clock")
-        check(later.differs(first, (749, 270, 786, 289)), "the clock's seconds do not count")
-        check(not later.differs(first, (680, 505, 780, 560)), "the badge changed")
-
-        # The basket starts at x 300 and moves 7 pixels a pass while an arrow is held.
-        x0 = basket_left(Frame(game))
+        # The basket starts at x 300 and moves 7 pixels a pass while an arrow
+        # is held; about 70 passes a second.
+        def basket(name=None):
+            shot = game.screenshot(name) if name else Frame(game)
+            check(playing(shot), "the level ended while the basket was tried")
+            return basket_left(shot)
+        x0 = basket()
         check(x0 is not None and 290 <= x0 <= 310, "basket not at x 300 but %s" % x0)
         game.keydown("Left")
-        time.sleep(0.6)
+        time.sleep(0.4)
         game.keyup("Left")
         time.sleep(0.1)
-        left = game.screenshot("level-1-basket-left")
-        x1 = basket_left(left)
-        check(x1 is not None and x1 < x0 - 100, "Left moved the basket from %s to %s" % (x0, x1))
+        x1 = basket("level-1-basket-left")
+        check(x1 is not None and x1 < x0 - 60, "Left moved the basket from %s to %s" % (x0, x1))
         game.keydown("Right")
-        time.sleep(0.6)
+        time.sleep(0.4)
         game.keyup("Right")
         time.sleep(0.1)
-        x2 = basket_left(Frame(game))
-        check(x2 is not None and x2 > x1 + 100, "Right moved the basket from %s to %s" % (x1, x2))
+        x2 = basket()
+        check(x2 is not None and x2 > x1 + 60, "Right moved the basket from %s to %s" % (x1, x2))
         game.keydown("Right")
-        time.sleep(5)
+        time.sleep(1.6)
         game.keyup("Right")
-        x3 = basket_left(Frame(game))
-        check(x3 is not None and 540 <= x3 <= 560, "the basket did not stop at x 552 (%s)" % x3)
+        x3 = basket("level-1-basket-right")
+        check(x3 is not None and 545 <= x3 <= 560, "the basket did not stop at x 552 (%s)" % x3)
+
+        later = game.screenshot("level-1-clock")
+        check(playing(later), "the level ended before the clock was read")
+        check(later.differs(first, (749, 270, 786, 289)), "the clock's seconds do not count")
+        check(not later.differs(first, (680, 505, 780, 560)), "the badge changed")
 
 
 def lost_when_left_alone():
