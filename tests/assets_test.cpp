@@ -415,3 +415,15 @@ TEST_F(Assets, FontLoadsAndTheHintFitsTheGroundStrip)
     EXPECT_LE(274 + alfont_text_length(f, "ABCDEFGHIJKLMNOPQRS"), 800);
     alfont_destroy_font(f);
 }
+
+TEST_F(Assets, OpeningSceneSoundsAreMonoSixteenBit)
+{
+    for (const char *s : {"fanfare.wav", "storm.wav"}) {
+        SAMPLE *smp = load_sample((DIR + "/sounds/" + s).c_str());
+        ASSERT_NE(smp, nullptr) << s;
+        EXPECT_EQ(smp->bits, 16) << s;
+        EXPECT_FALSE(smp->stereo) << s;
+        EXPECT_GT(smp->len, unsigned(smp->freq)) << s;  // a second or more
+        destroy_sample(smp);
+    }
+}
