@@ -71,14 +71,14 @@ int seconds_of(field &f)
     return *p ? 0 : (int)value;
 }
 
-// Skips the line ends after a row, so that the end of the file is met by the
-// read of the last row.
-void skip_line_ends(FILE *f)
+// Skips the empty lines after a row, so that the read of the last row meets
+// the end of the file. A carriage return may begin the next name: it stays.
+void skip_empty_lines(FILE *f)
 {
     int c;
     do
         c = getc(f);
-    while (c == '\n' || c == '\r');
+    while (c == '\n');
     if (c != EOF)
         ungetc(c, f);
 }
@@ -165,7 +165,7 @@ void read_row(FILE *f, record &row)
             row.time = time;
         }
         if (c != EOF)
-            skip_line_ends(f);
+            skip_empty_lines(f);
         return;
     }
 }
