@@ -119,7 +119,7 @@ write("fly3", 45, 38, flyer("M29 20 C27 28 20 34 10 37 C13 32 13 28 12 25 C15 24
 # Frame 0 shows once; frames 1..N-1 loop, so they run once round a cycle and
 # the last joins the first smoothly.
 
-FRAMES = 13
+FRAMES = 16
 
 
 def hen(lift, flap):
@@ -138,19 +138,17 @@ def hen(lift, flap):
 
 
 def sparkles(phase):
-    # Over one loop the ring turns a third, which brings each sparkle to the
-    # place of one of its own colour: the loop has no seam.
+    # A ring of sparkles twinkling in place, each a little after the last.
     out = []
     for i in range(9):
-        a = 2 * math.pi * (i / 9 + phase / 3)
-        r = 92 + 8 * math.sin(2 * math.pi * phase)
-        x, y = 120 + r * math.cos(a), 84 + 0.7 * r * math.sin(a)
-        s = 11 + 3 * math.sin(4 * math.pi * phase)
-        colour = ("#ffc800", "#ff3c96", "#1ea8ff")[i % 3]
+        a = 2 * math.pi * i / 9
+        x, y = 120 + 94 * math.cos(a), 84 + 66 * math.sin(a)
+        s = 7 + 8 * (0.5 + 0.5 * math.sin(2 * math.pi * (phase + i / 9)))
+        colour, edge = (("#ffc800", "#b07000"), ("#ff3c96", "#a0104a"), ("#1ea8ff", "#0a5a9a"))[i % 3]
         out.append(f'<path d="M{x:.1f} {y - s:.1f} L{x + s * 0.35:.1f} {y:.1f} L{x:.1f} {y + s:.1f} '
                    f'L{x - s * 0.35:.1f} {y:.1f} Z M{x - s:.1f} {y:.1f} L{x:.1f} {y + s * 0.35:.1f} '
                    f'L{x + s:.1f} {y:.1f} L{x:.1f} {y - s * 0.35:.1f} Z" fill="{colour}" '
-                   f'stroke="#ffffff" stroke-width="1" stroke-linejoin="round"/>')
+                   f'stroke="{edge}" stroke-width="1" stroke-linejoin="round"/>')
     return "\n".join(out)
 
 
@@ -169,8 +167,8 @@ SKY = ('<linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
 write("joy00", 240, 180, vignette(hen(0, 0)), SKY)
 for k in range(1, FRAMES):
     phase = (k - 1) / (FRAMES - 1)
-    lift = 22 * math.sin(math.pi * phase) ** 2 * 1.0
-    flap = 0.5 + 0.5 * math.sin(2 * math.pi * 2 * phase)
+    lift = 14 * math.sin(math.pi * phase) ** 2   # one hop a loop
+    flap = 0.5 - 0.5 * math.cos(2 * math.pi * phase)  # one wing beat
     write(f"joy{k:02d}", 240, 180, vignette(sparkles(phase) + hen(lift, flap)), SKY)
 
 
