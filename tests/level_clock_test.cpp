@@ -108,17 +108,21 @@ TEST_F(Clock, CallbacksCountOnAllegrosTimer)
     EXPECT_EQ(xx, 2);
     EXPECT_EQ(yy, 1);
 
-    // Registered again, the seconds start a fresh full period.
-    xx = 0;
+    // Registered again, the seconds start a fresh full period: the first
+    // second after a level start is a whole one.
+    using clock = std::chrono::steady_clock;
     set_timer();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     xx = 0;
+    yy = 0;
     set_timer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(xx, 0) << "the old period ran on";
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    auto registered = clock::now();
+    while (xx == 0 && clock::now() - registered < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto first = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - registered);
     EXPECT_EQ(xx, 1);
-    EXPECT_EQ(yy, 1);  // the minutes counter has not had its minute
+    EXPECT_GE(first.count(), 950) << "the period begun before ran on";
+    EXPECT_EQ(yy, 0) << "the minutes counter has not had its minute";
 }
 
 class Score : public Clock {};
