@@ -247,9 +247,9 @@ TEST_F(LevelEnd, AButtonActsOnReleaseAtThePlaceWhereItWasPressed)
             // release and then finds the sample outside its own buttons.
             point(200, 540);
             mouse_b = 1;
-            ASSERT_TRUE(panel_shows(c.screen.panel()));
-            pause_ms(60);
+            pause_ms(100);
             mouse_b = 0;
+            ASSERT_TRUE(panel_shows(c.screen.panel()));
             pause_ms(60);
             EXPECT_FALSE(game.done);
             end_with_esc(game);

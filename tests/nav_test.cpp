@@ -1,0 +1,376 @@
+// Moving between screens: the depth of calls over a long evening of play, and
+// link areas under a held button.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <pthread.h>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+#include "drive.h"
+
+// The long run below would spend most of its time in the level's start pause
+// and the passes' sleeps; while it runs each is cut to a millisecond (the
+// linker routes the game's calls of Allegro's rest here). A level still
+// takes seconds to lose by itself, so the player's moves come first.
+static std::atomic<bool> quick_rests{false};
+extern "C" void __real_rest(unsigned int ms);
+extern "C" void __wrap_rest(unsigned int ms)
+{
+    __real_rest(quick_rests && ms > 1 ? 1 : ms);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Stack depth, sampled: another thread interrupts the game thread with a
+// signal, and the handler notes how far down the stack it runs.
+// ---------------------------------------------------------------------------
+
+std::atomic<uintptr_t> deepest{UINTPTR_MAX};
+
+void note_depth(int)
+{
+    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    uintptr_t seen = deepest.load();
+    while (here < seen && !deepest.compare_exchange_weak(seen, here)) {
+    }
+}
+
+int shown() { return pixel(790, 10); }
+int panel_shown() { return pixel(620, 425); }
+
+bool on_menu()
+{
+    int menu = colour_of_object(OBJ_MENU);
+    return shown() == menu && panel_shown() == menu;
+}
+
+bool on_picture(int object) { return shown() == colour_of_object(object); }
+bool on_panel(BITMAP *panel) { return panel_shown() == colour_of(panel); }
+
+[[noreturn]] void give_up(const char *why, int round)
+{
+    fprintf(stderr, "round %d: %s (the window shows %d, %d)\n", round, why, shown(), panel_shown());
+    _exit(4);
+}
+
+void expect(bool (*pred)(), const char *what, int round)
+{
+    if (!eventually(pred, 5000))
+        give_up(what, round);
+}
+
+bool on_field() { return on_picture(OBJ_FIELD); }
+bool on_instructions() { return on_picture(OBJ_INSTRUCTIONS); }
+bool on_credits() { return on_picture(OBJ_CREDITS); }
+bool on_failed() { return on_panel(loose); }
+bool on_complete() { return on_panel(win234); }
+
+void press(int x, int y)
+{
+    point(x, y);
+    pause_ms(3);
+    mouse_b = 1;
+}
+
+void release_all()
+{
+    mouse_b = 0;
+    key[KEY_ENTER] = 0;
+    point(790, 590);
+}
+
+// The game thread may be off the processor for a while, and miss a short
+// press: the player tries again until the screen answers.
+void until(void (*action)(), bool (*answered)(), const char *what, int round)
+{
+    for (int tries = 0; tries < 50; tries++) {
+        action();
+        if (eventually(answered, 200))
+            return;
+    }
+    give_up(what, round);
+}
+
+// A level-end button, pressed where the screen has sampled it, and let go.
+int button_x, button_y;
+void click_button()
+{
+    point(button_x, button_y);
+    pause_ms(5);
+    mouse_b = 1;
+    pause_ms(5);
+    mouse_b = 0;
+}
+
+void click_level_button(int x, int y, const char *what, int round)
+{
+    button_x = x;
+    button_y = y;
+    until(click_button, on_field, what, round);
+    point(790, 590);
+}
+
+// The play loop writes these too; a write that lands between its reads is
+// simply made again.
+void win_now()
+{
+    xx = 100000;  // slower than every row of the full tables: no name asked
+    points = WIN_POINTS;
+}
+void lose_now() { breaks = LOSE_BREAKS; }
+void win(int round) { until(win_now, on_complete, "the level-complete screen did not open", round); }
+void lose(int round) { until(lose_now, on_failed, "the level-failed screen did not open", round); }
+
+// ESC on a screen that leaves to the menu; the menu follows its release.
+void tap()
+{
+    key[KEY_ESC] = 1;
+    pause_ms(20);
+    key[KEY_ESC] = 0;
+}
+void escape(int round)
+{
+    release_all();
+    until(tap, on_menu, "ESC did not lead to the menu", round);
+}
+
+void start_by_enter(int round)
+{
+    key[KEY_ENTER] = 1;
+    expect(on_field, "ENTER started no level", round);
+    key[KEY_ENTER] = 0;
+}
+
+void start_by_click(int x, int y, int round)
+{
+    press(x, y);
+    expect(on_field, "the click started no level", round);
+    release_all();
+}
+
+// One round of play from the menu back to the menu, in one of four ways.
+void play_round(int round)
+{
+    switch (round % 4) {
+    case 0:  // ENTER, lose, replay with ENTER, lose, ESC
+        start_by_enter(round);
+        lose(round);
+        start_by_enter(round);
+        lose(round);
+        escape(round);
+        break;
+    case 1:  // Play hot spot, win, Next level, win, Replay, lose, Replay, ESC on the field
+        start_by_click(400, 500, round);
+        win(round);
+        click_level_button(200, 360, "Next level started no level", round);
+        win(round);
+        click_level_button(450, 360, "Replay started no level", round);
+        lose(round);
+        click_level_button(250, 360, "Replay started no level", round);
+        escape(round);
+        break;
+    case 2:  // instructions' Play, win, ENTER, win, ENTER, win level 3, ESC
+        press(46, 410);
+        expect(on_instructions, "no instructions", round);
+        release_all();
+        start_by_click(650, 535, round);
+        for (int level = 1; level < LAST_LEVEL; level++) {
+            win(round);
+            start_by_enter(round);
+        }
+        win(round);
+        escape(round);
+        break;
+    case 3:  // credits and instructions, each left with ESC
+        press(109, 450);
+        expect(on_credits, "no credits", round);
+        escape(round);
+        press(46, 410);
+        expect(on_instructions, "no instructions", round);
+        escape(round);
+        break;
+    }
+}
+
+void full_tables()
+{
+    mkdir("txtfiles", 0755);
+    for (int level = 1; level <= LAST_LEVEL; level++) {
+        std::ofstream out("txtfiles/ovalon" + std::to_string(level) + ".txt");
+        for (int row = 0; row < TABLE_ROWS; row++)
+            out << "QUICK\t1\n";
+    }
+}
+
+// Runs the game from its menu on a thread of its own, plays `rounds` rounds
+// and writes the deepest stack of each round to `report`; ends the process
+// with ESC on the menu.
+[[noreturn]] void long_evening(int rounds, const char *report)
+{
+    world_fake_assets();
+    if (chdir(world_tmpdir()) != 0)
+        _exit(6);
+    full_tables();
+    quick_rests = true;
+
+    struct sigaction sa = {};
+    sa.sa_handler = note_depth;  // on the interrupted thread's own stack
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGUSR1, &sa, nullptr);
+
+    static std::atomic<uintptr_t> base{0};
+    static std::atomic<bool> sampling{true};
+    std::thread game([] {
+        base = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        run_screens();
+        _exit(7);  // the menu returned: not a way this run takes
+    });
+    pthread_t game_handle = game.native_handle();
+    std::thread sampler([game_handle] {
+        while (sampling) {
+            pthread_kill(game_handle, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+
+    expect(on_menu, "no menu at the start", 0);
+    std::vector<long> depth;
+    for (int round = 0; round < rounds; round++) {
+        deepest = UINTPTR_MAX;
+        play_round(round);
+        while (deepest == UINTPTR_MAX) {  // a round the sampler missed
+            pthread_kill(game_handle, SIGUSR1);
+            pause_ms(1);
+        }
+        depth.push_back(long(base - deepest.load()));
+    }
+    sampling = false;
+    sampler.join();
+
+    std::ofstream out(report);
+    for (long d : depth)
+        out << d << "\n";
+    out.close();
+    key[KEY_ESC] = 1;  // on the menu: the end
+    game.join();
+    _exit(8);
+}
+
+long max_of(const std::vector<long> &v, size_t from, size_t to)
+{
+    long m = 0;
+    for (size_t i = from; i < to && i < v.size(); i++)
+        m = std::max(m, v[i]);
+    return m;
+}
+
+TEST(Navigation, TheStackStaysFlatOverThousandsOfRoundsOfPlay)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int rounds = 2000;
+    std::string report = std::string(world_tmpdir()) + "/depth.txt";
+    // The child runs this test again from the top: it keeps the parent's report path.
+    setenv("OVALON_DEPTH_REPORT", report.c_str(), 0);
+    report = getenv("OVALON_DEPTH_REPORT");
+    EXPECT_EXIT(long_evening(rounds, report.c_str()), testing::ExitedWithCode(1), "");
+
+    std::vector<long> depth;
+    std::ifstream in(report);
+    for (long d; in >> d;)
+        depth.push_back(d);
+    ASSERT_EQ(depth.size(), size_t(rounds));
+    // The first rounds also reach first-time paths (glyphs rendered and
+    // cached, files created), so the comparison starts once those are done.
+    long early = max_of(depth, 100, 300), late = max_of(depth, rounds - 200, rounds);
+    long all = max_of(depth, 0, rounds);
+    std::ostringstream says;
+    says << "deepest stack in bytes below the game thread's entry: rounds 100-299 " << early
+         << ", the last 200 rounds " << late << ", all " << rounds << " rounds " << all;
+    RecordProperty("depth", says.str());
+    printf("%s\n", says.str().c_str());
+    // Each nested screen costs at least a few dozen bytes; two thousand
+    // rounds of nesting would add up to far more than this margin.
+    EXPECT_LE(late, early + 1024) << says.str();
+    EXPECT_LT(all, 64 * 1024) << says.str();
+}
+
+// ---------------------------------------------------------------------------
+// Links
+// ---------------------------------------------------------------------------
+
+class Links : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world_fake_assets();
+        world_release_input();
+        point(790, 590);
+    }
+    void TearDown() override { world_release_input(); }
+
+    static void end_menu(game_thread &game)
+    {
+        mouse_b = 0;
+        pause_ms(20);
+        press(46, 410);
+        ASSERT_TRUE(eventually(on_instructions));
+        mouse_b = 0;
+        tap_esc();
+        ASSERT_TRUE(game.ended());
+    }
+};
+
+TEST_F(Links, AHeldButtonOpensALinkOnceAndEachNewPressOpensItAgain)
+{
+    fake_browser browser;
+    game_thread game;
+    game.start(firstpage);
+    ASSERT_TRUE(eventually(on_menu));
+    for (int n = 1; n <= 3; n++) {
+        press(0, 0);
+        pause_ms(300);  // many thousands of passes
+        mouse_b = 0;
+        pause_ms(20);
+        ASSERT_TRUE(browser.calls_reach(n));
+        pause_ms(200);
+        EXPECT_EQ(browser.calls(), n) << browser.opened();
+    }
+    end_menu(game);
+    EXPECT_EQ(browser.opened(), std::string(games_site()) + "\n" + games_site() + "\n" +
+                                    games_site() + "\n");
+}
+
+// Released while the level, which never reads the mouse, is running: the
+// release still ends the press that opened the link.
+TEST_F(Links, AReleaseDuringALevelStillRearmsTheLink)
+{
+    fake_browser browser;
+    {
+        press(0, 0);
+        game_thread game;
+        game.start(firstpage);
+        ASSERT_TRUE(browser.calls_reach(1));
+        key[KEY_ENTER] = 1;  // the button still held
+        ASSERT_TRUE(eventually([] { return on_field(); }));
+        key[KEY_ENTER] = 0;
+        mouse_b = 0;
+        ASSERT_NE(mouse_callback, nullptr);
+        mouse_callback(MOUSE_FLAG_LEFT_UP);  // what Allegro's mouse driver reports
+        key[KEY_ESC] = 1;
+        pause_ms(800);
+        key[KEY_ESC] = 0;
+        ASSERT_TRUE(game.ended());
+    }
+    press(0, 0);
+    game_thread game;
+    game.start(firstpage);
+    EXPECT_TRUE(browser.calls_reach(2));
+    end_menu(game);
+}
+
+}  // namespace
