@@ -1,0 +1,199 @@
+"""Best times as a player meets them: win level 1 with an autopilot that follows the
+egg with the arrow keys (holding A, which slows every egg to 2 pixels a pass), type a
+name, see the level-complete screen, find the name on both best-times screens and in
+txtfiles/ovalon1.txt; a hand-edited table of level 2 shows behind its tab."""
+
+import os
+import re
+import struct
+import subprocess
+import time
+
+import harness
+from harness import check, fail
+
+
+def grab(game):
+    """The window's pixels as (width, bytes per line, BGRX bytes), fast enough to steer by."""
+    raw = subprocess.run(["xwd", "-silent", "-id", game.window], env=game.env,
+                         capture_output=True, check=True).stdout
+    h = struct.unpack(">25I", raw[:100])
+    header_size, width, bits, line, colours = h[0], h[4], h[11], h[12], h[19]
+    check(bits == 32 and h[7] == 0, "unexpected window format from xwd")
+    return width, line, raw[header_size + 12 * colours:]
+
+
+def columns(img, y0, y1, step, like):
+    """x of every pixel in rows y0..y1 (every step-th) whose (r, g, b) is like()."""
+    width, line, data = img
+    xs = []
+    for y in range(y0, y1 + 1, step):
+        row = data[y * line:y * line + 620 * 4]
+        for x in range(0, 620, 2):
+            b, g, r = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            if like(r, g, b):
+                xs.append(x)
+    return xs
+
+
+def is_egg(r, g, b):
+    return r > 215 and g > 205 and b > 170
+
+
+def is_basket(r, g, b):
+    return 90 < r < 235 and 45 < g < 170 and b < 95 and r > g + 25
+
+
+def basket_centre(xs):
+    """The middle of the widest run of basket pixels; what else matches its colours
+    (a chick's beak, say) is narrow and stands apart."""
+    runs, start, last = [], None, None
+    for x in sorted(set(xs)):
+        if last is None or x - last > 6:
+            if last is not None:
+                runs.append((start, last))
+            start = x
+        last = x
+    if last is not None:
+        runs.append((start, last))
+    if not runs:
+        return None
+    a, b = max(runs, key=lambda r: r[1] - r[0])
+    return (a + b) / 2 if b - a > 15 else None
+
+
+def on_field(img):
+    """The play field is black at its middle, but for the egg passing."""
+    width, line, data = img
+    y = 300
+    row = data[y * line:y * line + 620 * 4]
+    lit = sum(1 for x in range(0, 620, 4) if max(row[4 * x:4 * x + 3]) > 40)
+    return lit < 20
+
+
+def steer(game, delta):
+    """Holds an arrow long enough to move the basket by about delta pixels (7 a pass)."""
+    if abs(delta) < 6:
+        return
+    seconds = min(abs(delta) / 7 * 0.0135 * 0.85, 0.6)
+    arrow = "Right" if delta > 0 else "Left"
+    game.xdotool("keydown", arrow, "sleep", "%.3f" % seconds, "keyup", arrow)
+
+
+def win_level_one(game):
+    """Plays level 1 until the field gives way to the next screen."""
+    game.keydown("a")
+    end = time.time() + 240
+    try:
+        while time.time() < end:
+            img = grab(game)
+            if not on_field(img):
+                return
+            eggs = columns(img, 90, 455, 6, is_egg)
+            # By its handle: a basket moving left leaves a smear of its right edge
+            # below the handle's height.
+            box = basket_centre(columns(img, 467, 476, 3, is_basket))
+            if eggs and box is not None:
+                steer(game, (min(eggs) + max(eggs)) / 2 - box)
+    finally:
+        game.keyup("a")
+    fail("level 1 was not over within 4 minutes")
+
+
+def blue_text(shot, y0, y1, x0=245, x1=560):
+    """Pixels of the rows' blue text in a band of the best-times picture."""
+    n = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            r, g, b = shot.pixel(x, y)
+            if b > 170 and r < 80 and g < 80:
+                n += 1
+    return n
+
+
+def rows_shown(shot):
+    """How many 20-pixel row bands from y 150 down carry text."""
+    n = 0
+    while n < 20 and blue_text(shot, 150 + 20 * n, 170 + 20 * n) > 15:
+        n += 1
+    return n
+
+
+def main():
+    workdir = harness.stage()
+    with open(os.path.join(workdir, "txtfiles", "ovalon2.txt"), "wb") as f:
+        f.write(b"CAROL ANNE\t3725\r\n")
+    with harness.start(workdir) as game:
+        game.wait_window()
+        time.sleep(1)
+        harness.end_intro(game)
+        game.key("Return")  # level 1 from the menu
+        time.sleep(1)
+        win_level_one(game)
+
+        time.sleep(0.5)
+        entry = game.screenshot("besttimes-name-entry")
+        game.type("tester")
+        time.sleep(0.3)
+        typed = game.screenshot("besttimes-name-typed")
+        check(typed.differs(entry, (274, 343, 600, 375)), "the typed name is not shown")
+        # The level-complete screen reads ENTER as a held key from its first pass:
+        # a press that lasts goes on to level 2, so this one is let go at once.
+        game.xdotool("key", "--delay", "0", "Return")
+        time.sleep(1.5)
+        complete = game.screenshot("besttimes-level-complete")
+        check(complete.differs(typed), "the level-complete screen did not follow")
+
+        with open(os.path.join(workdir, "txtfiles", "ovalon1.txt"), "rb") as f:
+            stored = f.read()
+        m = re.fullmatch(rb"TESTER\t(\d+)\n", stored)
+        check(m, "txtfiles/ovalon1.txt holds %r" % stored)
+        seconds = int(m.group(1))
+        check(20 < seconds < 240, "a level time of %d s" % seconds)
+        check(sorted(os.listdir(os.path.join(workdir, "txtfiles"))) ==
+              ["ovalon1.txt", "ovalon2.txt"], "stray files: %s" %
+              os.listdir(os.path.join(workdir, "txtfiles")))
+
+        game.click(250, 405)  # Best times, acting on release
+        time.sleep(1)
+        level_end_table = game.screenshot("besttimes-from-level-end")
+        check(rows_shown(level_end_table) == 1, "the level-end table shows %d rows, want 1"
+              % rows_shown(level_end_table))
+        game.click(290, 555)  # Back, to the level-complete screen
+        time.sleep(0.8)
+        check(not game.screenshot("besttimes-back").differs(complete, (420, 160, 630, 230)),
+              "Back did not return to the level-complete screen")
+
+        game.keydown("Escape")
+        time.sleep(0.4)
+        game.keyup("Escape")
+        time.sleep(0.8)
+        game.click(150, 508)  # the menu's Best times
+        time.sleep(1)
+        menu_table = game.screenshot("besttimes-from-menu")
+        check(rows_shown(menu_table) == 1, "the menu's table shows %d rows, want 1"
+              % rows_shown(menu_table))
+        check(not menu_table.differs(level_end_table, (240, 140, 799, 200)),
+              "the two screens show the row differently")
+
+        game.click(115, 264)  # the tab of level 2
+        time.sleep(1)
+        level2 = game.screenshot("besttimes-level-2")
+        check(rows_shown(level2) == 1, "level 2 shows %d rows, want 1" % rows_shown(level2))
+        check(level2.differs(menu_table, (240, 145, 799, 175)), "level 2 shows level 1's row")
+        check(level2.differs(menu_table, (100, 210, 170, 310)), "the marker did not move")
+
+        game.keydown("Escape")
+        time.sleep(0.4)
+        game.keyup("Escape")
+        time.sleep(0.8)
+        game.keydown("Escape")  # on the menu it ends the game
+        rc = game.wait_exit(10)
+        check(rc == 1, "exit status %s after ESC on the menu" % rc)
+        with open(os.path.join(workdir, "txtfiles", "ovalon1.txt"), "rb") as f:
+            check(f.read() == stored, "the file changed after the win")
+
+
+if __name__ == "__main__":
+    main()
+    print("ok")
