@@ -162,10 +162,14 @@ TEST_F(Assets, PicturesHaveTheSizesTheScreensDrawThemAt)
     for (int i : {OBJ_EGG, OBJ_LIFE_EGG, OBJ_TOUCHED_EGG}) {  // the erase tile's size
         EXPECT_LE(object(i)->w, 30) << "egg " << i;
         EXPECT_LE(object(i)->h, 38) << "egg " << i;
+        // Each step overlaps the last one's picture, which only an opaque egg covers.
+        EXPECT_TRUE(fully_opaque(object(i))) << "egg " << i;
     }
-    EXPECT_LE(object(OBJ_BASKET)->w, 61);  // inside its wipe box from the corner
+    // The wipe reaches 60 columns right of the corner, which after a step of 7 to
+    // the left leaves 54 columns of the basket drawn one pass before.
+    EXPECT_LE(object(OBJ_BASKET)->w, 54);
     EXPECT_LE(object(OBJ_BASKET)->h, 51);
-    EXPECT_GE(object(OBJ_BASKET)->w, 55);  // a mouth as wide as the catch
+    EXPECT_GE(object(OBJ_BASKET)->w, 50);  // a mouth about as wide as the catch
     for (int i = OBJ_BADGE1; i < OBJ_BADGE1 + 3; i++) {  // drawn at (680,505)
         EXPECT_LE(680 + object(i)->w, 800) << "badge " << i;
         EXPECT_LE(505 + object(i)->h, 600) << "badge " << i;
