@@ -40,17 +40,39 @@ void note_depth(int)
     }
 }
 
+// Screens are told apart by probes that only their own pictures cover. A
+// window being drawn over is half old, half new, and a level-end screen's
+// first pass still shows the old buffer, so a reading counts only once it
+// holds for a few milliseconds.
 int shown() { return pixel(790, 10); }
 int panel_shown() { return pixel(620, 425); }
+int bottom_shown() { return pixel(799, 599); }  // the last row a full picture reaches
 
-bool on_menu()
+bool steady(bool (*pred)())
 {
-    int menu = colour_of_object(OBJ_MENU);
-    return shown() == menu && panel_shown() == menu;
+    if (!pred())
+        return false;
+    pause_ms(3);
+    return pred();
 }
 
-bool on_picture(int object) { return shown() == colour_of_object(object); }
-bool on_panel(BITMAP *panel) { return panel_shown() == colour_of(panel); }
+bool menu_now()
+{
+    int menu = colour_of_object(OBJ_MENU);
+    return shown() == menu && panel_shown() == menu && bottom_shown() == menu;
+}
+
+bool picture_now(int object)
+{
+    return shown() == colour_of_object(object) && bottom_shown() == colour_of_object(object);
+}
+
+bool on_menu() { return steady(menu_now); }
+bool on_field() { return steady([] { return picture_now(OBJ_FIELD); }); }
+bool on_instructions() { return steady([] { return picture_now(OBJ_INSTRUCTIONS); }); }
+bool on_credits() { return steady([] { return picture_now(OBJ_CREDITS); }); }
+bool on_failed() { return steady([] { return panel_shown() == colour_of(loose); }); }
+bool on_complete() { return steady([] { return panel_shown() == colour_of(win234); }); }
 
 [[noreturn]] void give_up(const char *why, int round)
 {
@@ -64,12 +86,6 @@ void expect(bool (*pred)(), const char *what, int round)
         give_up(what, round);
 }
 
-bool on_field() { return on_picture(OBJ_FIELD); }
-bool on_instructions() { return on_picture(OBJ_INSTRUCTIONS); }
-bool on_credits() { return on_picture(OBJ_CREDITS); }
-bool on_failed() { return on_panel(loose); }
-bool on_complete() { return on_panel(win234); }
-
 void press(int x, int y)
 {
     point(x, y);
@@ -81,7 +97,7 @@ void release_all()
 {
     mouse_b = 0;
     key[KEY_ENTER] = 0;
-    point(790, 590);
+    point(0, 599);
 }
 
 // The game thread may be off the processor for a while, and miss a short
@@ -112,7 +128,7 @@ void click_level_button(int x, int y, const char *what, int round)
     button_x = x;
     button_y = y;
     until(click_button, on_field, what, round);
-    point(790, 590);
+    point(0, 599);
 }
 
 // The play loop writes these too; a write that lands between its reads is
@@ -309,7 +325,7 @@ protected:
     {
         world_fake_assets();
         world_release_input();
-        point(790, 590);
+        point(0, 599);
     }
     void TearDown() override { world_release_input(); }
 
