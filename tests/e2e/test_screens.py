@@ -1,8 +1,12 @@
 """The menu and the screens around a level as a player meets them: the menu after
 the opening scene, the instructions and credits screens and their Back buttons,
 ENTER into level 1, a lost level's panel, ENTER to play it again, ESC to the
-menu, and ESC on the menu ending the game with status 1."""
+menu, ESC on the menu ending the game with status 1, and a link that a held
+button opens once."""
 
+import os
+import shutil
+import tempfile
 import time
 
 import harness
@@ -108,7 +112,39 @@ def esc_on_the_menu(game):
     check(rc == 1, "ESC on the menu: exit status %s, want 1" % rc)
 
 
+def link_opens_once_per_press():
+    """A stand-in browser first on PATH writes down every address it is given."""
+    bin_dir = tempfile.mkdtemp(prefix="ovalon-browser-")
+    log = os.path.join(bin_dir, "opened.log")
+    browser = os.path.join(bin_dir, "xdg-open")
+    with open(browser, "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % log)
+    os.chmod(browser, 0o755)
+
+    def opened():
+        time.sleep(0.5)
+        if not os.path.exists(log):
+            return []
+        with open(log) as f:
+            return f.read().splitlines()
+
+    path = bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+    with harness.start(env={"PATH": path}) as game:
+        game.wait_window()
+        harness.end_intro(game)
+        game.click(100, 20, hold=1.0)  # "More of our games", held a whole second
+        calls = opened()
+        check(len(calls) == 1, "a held press opened the link %d times: %r" % (len(calls), calls))
+        check(calls[0].startswith("http"), "the link opened %r" % calls[0])
+        game.click(100, 20)
+        check(len(opened()) == 2, "a second press did not open the link again")
+        game.screenshot("screens-menu-after-link")
+        check(game.proc.poll() is None, "the game ended on a link")
+    shutil.rmtree(bin_dir, ignore_errors=True)
+
+
 if __name__ == "__main__":
+    link_opens_once_per_press()
     with harness.start() as game:
         game.wait_window()
         menu = menu_instructions_credits(game)
