@@ -220,7 +220,7 @@ void leave_to_menu();           // ESC read again: held, wait for release and sh
 [[noreturn]] void goto_best_times(int level);  // a best-times tab opens a level's table
 [[noreturn]] void goto_menu();  // a fresh main menu in place of the screens below
 void run_screens();             // main's menu; returns when the outermost menu returns
-// What the three moves above throw, for run_screens (and tests) to catch.
+// What the moves above throw, for run_screens (and tests) to catch.
 enum { TO_MENU, TO_LEVEL, TO_BEST_TIMES };
 struct next_screen {
     int kind;
@@ -229,5 +229,5 @@ struct next_screen {
 // Hot spots are inclusive pixel ranges; a button's is BUTTON_W x BUTTON_H from its corner.
 bool inside(int x, int y, int x0, int x1, int y0, int y1);
 bool on_button(int x, int y, int bx, int by);
-// Draws a button hovered when (x, y) lies on it, else normal; true when hovered.
+// Draws a button into `buffer`, hovered when (x, y) lies on it; true when hovered.
 bool draw_button(int hovered, int normal, int bx, int by, int x, int y);
