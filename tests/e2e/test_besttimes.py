@@ -90,8 +90,7 @@ def win_level_one(game):
             if not on_field(img):
                 return
             eggs = columns(img, 90, 455, 6, is_egg)
-            # By its handle: a basket moving left leaves a smear of its right edge
-            # below the handle's height.
+            # By its handle's rows, above where broken eggs lie.
             box = basket_centre(columns(img, 467, 476, 3, is_basket))
             if eggs and box is not None:
                 steer(game, (min(eggs) + max(eggs)) / 2 - box)
