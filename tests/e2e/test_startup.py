@@ -1,6 +1,9 @@
 """Start-up as a player meets it: the titled window, a quiet terminal, and a clear
 error with status 2 when the window or an asset cannot be had."""
 
+import os
+import subprocess
+import tempfile
 import time
 
 import harness
@@ -27,6 +30,28 @@ def failure(workdir, what, display=True):
         return lines[0]
 
 
+def datafile_of(count):
+    """A datafile of `count` plain data objects, made with Allegro's own dat tool."""
+    folder = tempfile.mkdtemp(prefix="ovalon-dat-")
+    out = os.path.join(folder, "test.dat")
+    for i in range(count):
+        piece = os.path.join(folder, "piece%02d" % i)
+        with open(piece, "wb") as f:
+            f.write(b"x")
+        subprocess.run(["dat", "-a", "-t", "DATA", out, piece], check=True,
+                       stdout=subprocess.DEVNULL)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def wrong_datafiles():
+    for count, says in ((5, "fewer than 33"), (33, "object 0 is not a sample")):
+        line = failure(harness.stage(replace={"images/test.dat": datafile_of(count)}),
+                       "datafile of %d objects" % count)
+        check("images/test.dat" in line and says in line,
+              "a datafile of %d data objects: %r" % (count, line))
+
+
 def missing_and_broken_assets():
     gif = b"GIF89a\x10\x00\x10\x00\x80\x00\x00"  # a header cut short
     cases = [
@@ -51,5 +76,6 @@ def no_display():
 if __name__ == "__main__":
     no_display()
     missing_and_broken_assets()
+    wrong_datafiles()
     window_and_quiet_terminal()
     print("ok")
