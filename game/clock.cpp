@@ -32,36 +32,29 @@ int sixty(int counter)
     return (int)fmod((double)counter, 60.0);
 }
 
+// Two digits with the units at x: a leading zero `lead` pixels to their left
+// below 10, the tens `step` pixels to their left from 10 on.
+void two_digits(int v, int x, int y, int lead, int step)
+{
+    if (v == 0)
+        digit(0, x, y);
+    if (v <= 9)
+        digit(0, x - lead, y);
+    while (v > 0) {
+        digit(v % 10, x, y);
+        x -= step;
+        v /= 10;
+    }
+}
+
 }  // namespace
 
 void print_time(int x, int y)
 {
-    int x0 = x;
-    int s = sixty(xx.load());
     draw_sprite(screen, DBMP(OBJ_CLOCK_PANEL), 653, 236);
-    if (s == 0)
-        digit(0, x, y);
-    if (s <= 9)
-        digit(0, x - 18, y);
-    while (s > 0) {
-        digit(s % 10, x, y);
-        x -= 22;
-        s /= 10;
-    }
-
-    stretch_sprite(screen, pt, x0 - 25, y, 8, 15);
-
-    int m = sixty(yy.load());
-    int mx = x0 - 40;
-    if (m == 0)
-        digit(0, mx, y);
-    if (m <= 9)
-        digit(0, mx - 19, y);
-    while (m > 0) {
-        digit(m % 10, mx, y);
-        mx -= 25;
-        m /= 10;
-    }
+    two_digits(sixty(xx.load()), x, y, 18, 22);
+    stretch_sprite(screen, pt, x - 25, y, 8, 15);
+    two_digits(sixty(yy.load()), x - 40, y, 19, 25);
 }
 
 void printpoint()
