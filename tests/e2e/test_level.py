@@ -116,8 +116,15 @@ def field_badge_clock_and_basket():
         time.sleep(0.1)
         x2 = basket()
         check(x2 is not None and x2 > x1 + 60, "Right moved the basket from %s to %s" % (x1, x2))
+        # Held until it stops: a slow machine runs fewer passes a second.
         game.keydown("Right")
-        time.sleep(1.6)
+        x3, end = x2, time.time() + 6
+        while time.time() < end:
+            time.sleep(0.4)
+            x_now = basket()
+            if x_now == x3 and x_now is not None and x_now > 500:
+                break
+            x3 = x_now
         game.keyup("Right")
         x3 = basket("level-1-basket-right")
         check(x3 is not None and 545 <= x3 <= 560, "the basket did not stop at x 552 (%s)" % x3)
