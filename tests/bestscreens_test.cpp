@@ -56,20 +56,17 @@ bool rows_match(BITMAP *want)
 
 class BestScreens : public ::testing::Test {
 protected:
-    char home[4096] = "";
-
     void SetUp() override
     {
         world_fake_assets();
-        ASSERT_NE(getcwd(home, sizeof home), nullptr);
-        ASSERT_EQ(chdir(world_tmpdir()), 0);
+        ASSERT_TRUE(world_enter_tmpdir());
         ASSERT_EQ(mkdir("txtfiles", 0755), 0);
         fresh();
     }
     void TearDown() override
     {
         world_release_input();
-        EXPECT_EQ(chdir(home), 0);
+        world_leave_tmpdir();
     }
 
     static void fresh()

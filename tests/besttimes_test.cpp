@@ -97,13 +97,10 @@ bool complete_shown() { return pixel(620, 425) == colour_of(win234); }
 
 class BestTimes : public ::testing::Test {
 protected:
-    char home[4096] = "";
-
     void SetUp() override
     {
         world_fake_assets();
-        ASSERT_NE(getcwd(home, sizeof home), nullptr);
-        ASSERT_EQ(chdir(world_tmpdir()), 0);
+        ASSERT_TRUE(world_enter_tmpdir());
         ASSERT_EQ(mkdir("txtfiles", 0755), 0);
         clear_to_color(screen, makecol(0, 0, 0));
         clear_to_color(buffer, makecol(0, 0, 0));
@@ -113,7 +110,7 @@ protected:
     void TearDown() override
     {
         world_release_input();
-        EXPECT_EQ(chdir(home), 0);
+        world_leave_tmpdir();
     }
 };
 

@@ -220,14 +220,11 @@ void press(int scancode, int ascii) { simulate_keypress((scancode << 8) | ascii)
 
 class IntroScene : public testing::Test {
 protected:
-    char home[4096] = "";
-
     void SetUp() override
     {
         world_init();
         world_release_input();
-        ASSERT_NE(getcwd(home, sizeof home), nullptr);
-        ASSERT_EQ(chdir(world_tmpdir()), 0);
+        ASSERT_TRUE(world_enter_tmpdir());
         write_scene_files();
 
         ASSERT_EQ(install_sound(DIGI_NONE, MIDI_NONE, nullptr), 0);
@@ -262,7 +259,7 @@ protected:
             *s = nullptr;
         }
         world_release_input();
-        EXPECT_EQ(chdir(home), 0);
+        world_leave_tmpdir();
     }
 
     // The key that ended the scene is still waiting for the menu.

@@ -88,23 +88,20 @@ std::ostream &operator<<(std::ostream &out, const screen_case &s)
 
 class LevelEnd : public ::testing::Test {
 protected:
-    char home[4096] = "";
-
     void SetUp() override
     {
         world_fake_assets();
         // Only the play loop runs the clock; the screens' own zeroing shows alone.
         remove_int(inc_xx);
         remove_int(inc_yy);
-        ASSERT_NE(getcwd(home, sizeof home), nullptr);
-        ASSERT_EQ(chdir(world_tmpdir()), 0);
+        ASSERT_TRUE(world_enter_tmpdir());
         mkdir("images", 0755);
         fresh();
     }
     void TearDown() override
     {
         world_release_input();
-        EXPECT_EQ(chdir(home), 0);
+        world_leave_tmpdir();
     }
 
     static void fresh()

@@ -157,3 +157,22 @@ const char *world_tmpdir()
     dir = made ? made : "/tmp";
     return dir.c_str();
 }
+
+namespace {
+std::string started_in;
+}
+
+bool world_enter_tmpdir()
+{
+    char here[4096];
+    if (!getcwd(here, sizeof here))
+        return false;
+    started_in = here;
+    return chdir(world_tmpdir()) == 0;
+}
+
+void world_leave_tmpdir()
+{
+    if (!started_in.empty() && chdir(started_in.c_str()) != 0)
+        perror("world_leave_tmpdir");
+}

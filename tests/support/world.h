@@ -28,3 +28,7 @@ int pixel(int x, int y);
 
 // A fresh, empty temporary folder; the test process works inside it.
 const char *world_tmpdir();
+
+// Moves into a fresh temporary folder, and back to where the test started.
+bool world_enter_tmpdir();
+void world_leave_tmpdir();
