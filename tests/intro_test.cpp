@@ -441,7 +441,13 @@ INSTANTIATE_TEST_SUITE_P(EachFile, IntroFiles, testing::Values(
     bad_file{"images/fly1.gif", nullptr}, bad_file{"images/fly2.gif", nullptr},
     bad_file{"images/fly3.gif", nullptr}, bad_file{"sounds/fanfare.wav", nullptr},
     bad_file{"sounds/storm.wav", nullptr}, bad_file{"images/fly3.gif", "GIF89a\x1e"},
-    bad_file{"sounds/storm.wav", "RIFF\x24\x08"}));
+    bad_file{"sounds/storm.wav", "RIFF\x24\x08"}),
+    [](const testing::TestParamInfo<bad_file> &info) {
+        std::string name = std::to_string(info.index) + (info.param.broken ? "_cut_" : "_missing_");
+        for (const char *p = info.param.file; *p; p++)
+            name += isalnum((unsigned char)*p) ? *p : '_';
+        return name;
+    });
 
 TEST(Birdie, BeatsItsWingsAfterItsHoldAndRestartsItsCounter)
 {
