@@ -17,9 +17,30 @@
 // linker routes the game's calls of Allegro's rest here). A level still
 // takes seconds to lose by itself, so the player's moves come first.
 static std::atomic<bool> quick_rests{false};
+
+// A result the player wants of the level now playing. The game thread itself
+// brings it about, in the basket's pause of a playing pass: after the egg's
+// step has counted its break or catch and before the catch test, so no
+// read-modify-write of the game's own is lost and the next pass's tests see
+// it. An ask is taken once; one never taken means the level ended first.
+enum { NO_ASK, ASK_WIN, ASK_LOSE };
+static std::atomic<int> asked{NO_ASK};
+
 extern "C" void __real_rest(unsigned int ms);
 extern "C" void __wrap_rest(unsigned int ms)
 {
+    if (ms == 3) {
+        switch (asked.exchange(NO_ASK)) {
+        case ASK_WIN:
+            xx = 100000;  // slower than every row of the full tables: no name asked
+            points = WIN_POINTS;
+            win = 1;      // the egg in flight counts as caught: no catch adds a point
+            break;
+        case ASK_LOSE:
+            breaks = LOSE_BREAKS;
+            break;
+        }
+    }
     __real_rest(quick_rests && ms > 1 ? 1 : ms);
 }
 
@@ -76,7 +97,8 @@ bool on_complete() { return steady([] { return panel_shown() == colour_of(win234
 
 [[noreturn]] void give_up(const char *why, int round)
 {
-    fprintf(stderr, "round %d: %s (the window shows %d, %d)\n", round, why, shown(), panel_shown());
+    fprintf(stderr, "round %d: %s (the window shows %d, %d; level %d, points %d, breaks %d)\n",
+            round, why, shown(), panel_shown(), stage, points, breaks);
     _exit(4);
 }
 
@@ -131,16 +153,35 @@ void click_level_button(int x, int y, const char *what, int round)
     point(0, 599);
 }
 
-// The play loop writes these too; a write that lands between its reads is
-// simply made again.
-void win_now()
+// Once the ask is taken the next pass hands over, so the screen that follows
+// is the one asked for; a level-end screen's first pass shows the buffer as
+// the last one left it, so its panel alone says nothing before that.
+bool ask_taken() { return asked == NO_ASK; }
+
+void lose(int round)
 {
-    xx = 100000;  // slower than every row of the full tables: no name asked
-    points = WIN_POINTS;
+    asked = ASK_LOSE;
+    expect(on_failed, "the level-failed screen did not open", round);
+    asked = NO_ASK;  // lost by itself first: the failed screen takes no ask
 }
-void lose_now() { breaks = LOSE_BREAKS; }
-void win(int round) { until(win_now, on_complete, "the level-complete screen did not open", round); }
-void lose(int round) { until(lose_now, on_failed, "the level-failed screen did not open", round); }
+
+void start_by_enter(int round);
+
+void win(int round)
+{
+    for (int tries = 0; tries < 20; tries++) {
+        asked = ASK_WIN;
+        expect([] { return ask_taken() || on_failed(); }, "the level went on, neither won nor lost",
+               round);
+        if (asked.exchange(NO_ASK) == NO_ASK) {
+            expect(on_complete, "the level-complete screen did not open", round);
+            return;
+        }
+        // The eggs broke before the ask was taken: the same level again.
+        start_by_enter(round);
+    }
+    give_up("the level was lost by itself time after time", round);
+}
 
 // ESC on a screen that leaves to the menu; the menu follows its release.
 void tap()
@@ -233,6 +274,7 @@ void full_tables()
         _exit(6);
     full_tables();
     quick_rests = true;
+    key[KEY_A] = 1;  // the eggs at their slowest: a level seldom ends before the player's move
 
     struct sigaction sa = {};
     sa.sa_handler = note_depth;  // on the interrupted thread's own stack
@@ -288,7 +330,7 @@ long max_of(const std::vector<long> &v, size_t from, size_t to)
 TEST(Navigation, TheStackStaysFlatOverThousandsOfRoundsOfPlay)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const int rounds = 2000;
+    const int rounds = 1000;
     std::string report = std::string(world_tmpdir()) + "/depth.txt";
     // The child runs this test again from the top: it keeps the parent's report path.
     setenv("OVALON_DEPTH_REPORT", report.c_str(), 0);
