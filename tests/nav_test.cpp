@@ -327,7 +327,7 @@ long max_of(const std::vector<long> &v, size_t from, size_t to)
     return m;
 }
 
-TEST(Navigation, TheStackStaysFlatOverThousandsOfRoundsOfPlay)
+TEST(Navigation, TheStackStaysFlatOverAThousandRoundsOfPlay)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int rounds = 1000;
