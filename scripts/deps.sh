@@ -9,9 +9,9 @@ packages=(
   build-essential cmake pkg-config
   liballegro4-dev libgif-dev libfreetype-dev libasound2-dev
   # assets: drawings, sounds, font
-  librsvg2-bin sox fonts-cabinsketch fonts-leckerli-one libpng-dev
+  librsvg2-bin sox fonts-leckerli-one libpng-dev
   # tests and benchmarks
-  googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev fonts-cabinsketch
   xvfb xdotool x11-utils x11-apps imagemagick python3
 )
 
