@@ -69,13 +69,7 @@ protected:
         world_leave_tmpdir();
     }
 
-    static void fresh()
-    {
-        world_release_input();
-        clear_to_color(screen, makecol(0, 0, 0));
-        clear_to_color(buffer, makecol(0, 0, 0));
-        point(760, 100);  // on no hot spot
-    }
+    static void fresh() { fresh_screens(760, 100); }  // on no hot spot
 };
 
 // Starts one of the two screens for a level on a game thread.

@@ -104,13 +104,7 @@ protected:
         world_leave_tmpdir();
     }
 
-    static void fresh()
-    {
-        world_release_input();
-        clear_to_color(screen, makecol(0, 0, 0));
-        clear_to_color(buffer, makecol(0, 0, 0));
-        point(790, 590);  // outside the pointer zone and every button
-    }
+    static void fresh() { fresh_screens(790, 590); }  // outside the pointer zone and every button
 
     static void end_with_esc(game_thread &game)
     {

@@ -43,14 +43,7 @@ protected:
         fresh();
     }
 
-    // Each case starts from a black window, so that what shows is its own doing.
-    static void fresh()
-    {
-        world_release_input();
-        clear_to_color(screen, makecol(0, 0, 0));
-        clear_to_color(buffer, makecol(0, 0, 0));
-        point(790, 590);  // on no hot spot of any of these screens
-    }
+    static void fresh() { fresh_screens(790, 590); }  // on no hot spot of any of these screens
     void TearDown() override { world_release_input(); }
 
     // Leaves the menu for the instructions screen and ends that with ESC,

@@ -46,6 +46,16 @@ inline void point(int x, int y)
     mouse_y = y;
 }
 
+// A case starts from a black window and buffer, so that what shows is its own
+// doing, with nothing pressed and the mouse resting at (x, y).
+inline void fresh_screens(int x, int y)
+{
+    world_release_input();
+    clear_to_color(screen, makecol(0, 0, 0));
+    clear_to_color(buffer, makecol(0, 0, 0));
+    point(x, y);
+}
+
 struct game_thread {
     std::thread thread;
     std::atomic<bool> done{false};
