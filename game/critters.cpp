@@ -53,7 +53,7 @@ void lcheck()
     if (leggx < glovex + 45 && leggx + 25 > glovex && leggy + 38 > glovey && lifeegg == 1) {
         if (breaks > 1)
             breaks--;
-        int h = (int)(breaks * 15.5);
+        int h = meter_height(breaks);
         rectfill(screen, 753, 35 + h, 788, 50 + h, makecol(120, 250, 120));
         draw_sprite(screen, blank, leggx, leggy);
         lifeegg = 0;

@@ -3,10 +3,9 @@
 
 namespace {
 
-// Bar of the break meter: it grows 15.5 pixels a break, downward from y 35.
 void draw_break_meter()
 {
-    rectfill(screen, 753, 35, 788, 35 + (int)(15.5 * breaks), makecol(250, 200, 220));
+    rectfill(screen, 753, 35, 788, 35 + meter_height(breaks), makecol(250, 200, 220));
 }
 
 void hatch_chick()

@@ -64,6 +64,10 @@ enum {
     DATAFILE_OBJECTS = 33,
 };
 
+// How far the break meter's bar reaches below its top (y 35) for a count of
+// breaks: 15.5 pixels a break, truncated.
+inline int meter_height(int count) { return (int)(15.5 * count); }
+
 // The bitmap or sample of datafile object i.
 #define DBMP(i) ((BITMAP *)datafile[(i)].dat)
 #define DSMP(i) ((SAMPLE *)datafile[(i)].dat)
