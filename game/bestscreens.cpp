@@ -62,6 +62,7 @@ bool best_pass(int level, const button &first, const button &second, int &x, int
     fp = nullptr;
     draw_sprite(buffer, cursor, mouse_x, mouse_y);
     draw_sprite(screen, buffer, 0, 0);
+    idle_pass();
     return left_button();
 }
 

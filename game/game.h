@@ -26,6 +26,7 @@ enum {
     LAST_LEVEL = 3,
     BUTTON_W = 183,         // every button image and its hot spot
     BUTTON_H = 30,
+    IDLE_REST_MS = 10,      // a waiting screen's rest between passes, well inside a frame
 };
 
 // Objects of the game datafile "images/test.dat", by index.
@@ -220,6 +221,7 @@ void open_link_once(const char *address);  // opens it once per press
 const char *games_site();
 const char *company_site();
 void leave_to_menu();           // ESC read again: held, wait for release and show the menu
+void idle_pass();               // a waiting screen's rest between passes and while a key is held
 [[noreturn]] void goto_level(int level);       // a level-end screen starts a level
 [[noreturn]] void goto_best_times(int level);  // a best-times tab opens a level's table
 [[noreturn]] void goto_menu();  // a fresh main menu in place of the screens below

@@ -43,8 +43,8 @@ bool released()
 {
     if (!left_button())
         return false;
-    while (left_button()) {
-    }
+    while (left_button())
+        idle_pass();
     return true;
 }
 
@@ -133,6 +133,7 @@ void loose_inf1(int level)
     int x, y;
     while (!key[KEY_ESC]) {
         begin_pass(loose, x, y);
+        idle_pass();
         button(OBJ_REPLAY_HOVER, OBJ_REPLAY, 210, 351, x, y);
         button(OBJ_EXIT_HOVER, OBJ_EXIT, 400, 380, x, y);
         if (key[KEY_ENTER])

@@ -38,6 +38,7 @@ void firstpage()
         // Where a screen opened from here returned, its picture gets this one copy.
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
         draw_sprite(screen, buffer, 0, 0);
+        idle_pass();
     }
     // ENTER let go between the two reads starts nothing.
     if (key[KEY_ENTER])
@@ -60,6 +61,7 @@ void show_instruction()
             if (on_button(x, y, 600, 525))
                 play(1);
         }
+        idle_pass();
     }
     leave_to_menu();
 }
@@ -80,6 +82,7 @@ void show_credits()
         }
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
         draw_sprite(screen, buffer, 0, 0);
+        idle_pass();
     }
     // After Back as after ESC: only an ESC still held shows a new menu.
     leave_to_menu();

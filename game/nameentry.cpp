@@ -55,6 +55,7 @@ char *getname()
         draw_time_and_place();
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
         draw_sprite(screen, buffer, 0, 0);
+        idle_pass();
         if (left_button() && inside(x, y, 563, 788, 575, 593))
             open_link_once(games_site());
     }

@@ -68,9 +68,16 @@ void leave_to_menu()
 {
     if (!key[KEY_ESC])
         return;
-    while (key[KEY_ESC]) {
-    }
+    while (key[KEY_ESC])
+        idle_pass();
     goto_menu();
+}
+
+// Screens that wait for the player would otherwise redraw an unchanged
+// picture as fast as the processor allows.
+void idle_pass()
+{
+    rest(IDLE_REST_MS);
 }
 
 void goto_level(int level)

@@ -93,8 +93,8 @@ void show_intro()
         rest(100);
 
         // ENTER stands the scene still, so it has been let go before the menu reads it.
-        while (key[KEY_ENTER]) {
-        }
+        while (key[KEY_ENTER])
+            idle_pass();
     }
 
     stop_sample(bgsound);
