@@ -86,8 +86,8 @@ void open(game_thread &game, bool from_menu, int level)
 void leave(game_thread &game)
 {
     mouse_b = 0;
-    tap_esc(100);
-    ASSERT_TRUE(game.ended());
+    ASSERT_TRUE(a_whole_pass());  // the release ends the press for the link
+    ASSERT_TRUE(game.leave_with_esc());
     EXPECT_EQ(game.kind, TO_MENU);
 }
 
@@ -143,7 +143,7 @@ TEST_F(BestScreens, RowsStandAt150AndEvery20PixelsInTheOrderOfTheFile)
         BITMAP *want = expected_rows(c.rows);
         game_thread game;
         open(game, c.from_menu, 1);
-        EXPECT_TRUE(eventually([want] { return rows_match(want); }, 3000));
+        EXPECT_TRUE(eventually([want] { return rows_match(want); }));
         leave(game);
         destroy_bitmap(want);
     }
@@ -162,7 +162,7 @@ TEST_F(BestScreens, EachLevelShowsItsOwnFileAndMarker)
                                                   : std::vector<shown_row>{{"THREE", 0, 0, 3}});
         game_thread game;
         open(game, level != 2, level);
-        EXPECT_TRUE(eventually([want] { return rows_match(want); }, 3000));
+        EXPECT_TRUE(eventually([want] { return rows_match(want); }));
         for (int y : hand_y)
             EXPECT_EQ(pixel(140, y + 5) == colour_of(hand), y == hand_y[level - 1]) << y;
         leave(game);
@@ -198,11 +198,10 @@ TEST_F(BestScreens, TabAndBackEdges)
         game_thread game;
         open(game, c.from_menu, 1);
         ASSERT_TRUE(eventually(screen_shown));
-        point(c.x, c.y);
-        pause_ms(30);
-        mouse_b = 1;
+        ASSERT_TRUE(press_at(c.x, c.y));
         if (c.expect == NOTHING) {
-            EXPECT_FALSE(game.ended(150));
+            ASSERT_TRUE(a_whole_pass());
+            EXPECT_FALSE(game.done);
             leave(game);
             continue;
         }
@@ -230,9 +229,10 @@ TEST_F(BestScreens, AButtonHeldOverATabOpensOneScreen)
     game_thread game;
     open(game, true, 2);
     ASSERT_TRUE(eventually(screen_shown));
-    EXPECT_FALSE(game.ended(300));
+    ASSERT_TRUE(a_whole_pass());
+    EXPECT_FALSE(game.done);
     mouse_b = 0;
-    pause_ms(30);
+    ASSERT_TRUE(a_whole_pass());
     mouse_b = 1;
     ASSERT_TRUE(game.ended());
     EXPECT_EQ(game.kind, TO_BEST_TIMES);
@@ -252,8 +252,8 @@ TEST_F(BestScreens, TheLinkOpensOncePerPress)
         point(100, 15);
         mouse_b = 1;
         EXPECT_TRUE(browser.calls_reach(before + 1));
-        pause_ms(200);
-        EXPECT_EQ(browser.calls(), before + 1);
+        ASSERT_TRUE(a_whole_pass());
+        EXPECT_FALSE(browser.calls_reach(before + 2, 200)) << browser.opened();
         leave(game);
     }
 }
@@ -264,9 +264,11 @@ TEST_F(BestScreens, EscHeldOnEntryDrawsNothingAndLeavesForTheMenuOnRelease)
         SCOPED_TRACE(from_menu);
         fresh();
         key[KEY_ESC] = 1;
+        long before = rests_done();
         game_thread game;
         open(game, from_menu, 1);
-        EXPECT_FALSE(game.ended(150));
+        ASSERT_TRUE(rests_after(before, 3));
+        EXPECT_FALSE(game.done);
         EXPECT_EQ(pixel(795, 100), makecol(0, 0, 0));
         key[KEY_ESC] = 0;
         ASSERT_TRUE(game.ended());

@@ -137,8 +137,7 @@ won win_level(int seconds_counter, int minutes_counter, const char *name)
         press(KEY_ENTER, 13);
     }
     EXPECT_TRUE(eventually(complete_shown)) << "the level-complete screen follows";
-    tap_esc(150);
-    EXPECT_TRUE(game.ended());
+    EXPECT_TRUE(game.leave_with_esc());
     EXPECT_EQ(game.kind, TO_MENU);
     result.place = desvalue + 1;
     return result;

@@ -4,7 +4,7 @@
 // of the scene's buffer (one per pass) and a recording sound device notes each
 // sample started.
 #include <gtest/gtest.h>
-#include "world.h"
+#include "drive.h"
 #include "intro.h"
 
 #include <gif_lib.h>
@@ -365,27 +365,25 @@ TEST_F(IntroScene, AKeyPressedDuringItEndsItAtTheNextPassAndStaysWaiting)
 
 TEST_F(IntroScene, EnterHeldStandsItStillAndItEndsWithEnterUp)
 {
-    using clock = std::chrono::steady_clock;
-    const auto hold = std::chrono::milliseconds(700);
     std::thread release;
-    clock::time_point pressed = clock::now();
+    std::atomic<bool> stood{false};
     on_pass = [&](int n) {
         if (n != 2)
             return;
         key[KEY_ENTER] = 1;
         press(KEY_ENTER, '\r');
-        pressed = clock::now();
-        release = std::thread([hold] {
-            std::this_thread::sleep_for(hold);
+        long since = rests_done();
+        // The pass's own rest, then ten while the scene stands still.
+        release = std::thread([since, &stood] {
+            stood = rests_after(since, 11);
             key[KEY_ENTER] = 0;
         });
     };
     show_intro();
-    auto waited = (clock::now() - pressed) / std::chrono::milliseconds(1);
     int enter_at_return = key[KEY_ENTER];
     if (release.joinable())
         release.join();
-    EXPECT_GE(waited, hold.count());
+    EXPECT_TRUE(stood);
     EXPECT_EQ(passes.size(), 2u) << "the scene moved while ENTER was held";
     EXPECT_EQ(enter_at_return, 0);
     expect_waiting_key(KEY_ENTER);

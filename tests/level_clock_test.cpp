@@ -117,10 +117,11 @@ TEST_F(Clock, CallbacksCountOnAllegrosTimer)
     yy = 0;
     set_timer();
     auto registered = clock::now();
-    while (xx == 0 && clock::now() - registered < std::chrono::seconds(5))
+    int seconds;
+    while ((seconds = xx) == 0 && clock::now() - registered < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto first = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - registered);
-    EXPECT_EQ(xx, 1);
+    EXPECT_EQ(seconds, 1);
     EXPECT_GE(first.count(), 950) << "the period begun before ran on";
     EXPECT_EQ(yy, 0) << "the minutes counter has not had its minute";
 }

@@ -19,25 +19,15 @@ namespace {
 int seen(const int &v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); }
 void set(int &v, int value) { __atomic_store_n(&v, value, __ATOMIC_RELAXED); }
 
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-template <class Pred>
-bool wait_for(Pred pred, int ms)
-{
-    for (int waited = 0; waited < ms && !pred(); waited++)
-        pause_ms(1);
-    return pred();
-}
-
 // Plays the first pass of a level; true when it left to the menu.
 bool first_pass(int level)
 {
-    const int badge = colour_of(DBMP(OBJ_BADGE1 + level - 1));
     clear_to_color(screen, makecol(255, 255, 255));
     key[KEY_ESC] = 1;
-    std::thread player([badge] {
-        wait_for([badge] { return pixel(690, 515) == badge; }, 5000);
-        pause_ms(200);  // the pass ends; the loop waits for ESC to be let go
+    long before = rests_done();
+    // The start pause, the pass's two rests, then the wait for ESC to be let go.
+    std::thread player([before] {
+        rests_after(before, 1 + LEVEL_RESTS_A_PASS + 1);
         key[KEY_ESC] = 0;
     });
     bool left = false;
@@ -95,6 +85,11 @@ TEST_F(Play, EscHeldFromTheStartActsAfterOneFullPass)
     EXPECT_EQ(eggy, 126) << "the first egg of the run fell once, at speed 6";
     EXPECT_EQ(pixel(120, 126), colour_of(DBMP(OBJ_EGG)));
     EXPECT_EQ(pixel(301, 466), colour_of(DBMP(OBJ_BASKET)));
+    int meter = 0;
+    for (int y = 35; y <= 300; y++)
+        for (int x = 753; x <= 788; x++)
+            meter += pixel(x, y) == makecol(250, 200, 220);
+    EXPECT_EQ(meter, 0) << "the break meter is not empty at the start";
 }
 
 TEST_F(Play, AHeldSlowsTheEggFromThisPassOn)
@@ -206,16 +201,16 @@ TEST_F(Play, WhatCarriesOverIntoTheNextLevel)
     _exit(code);
 }
 
-// Holds the arrows as a player would, to bring the basket under the egg.
-void autopilot()
+// Holds the arrows as a player would, to bring the basket under the egg: in
+// the egg's rest of every pass, just before the basket reads them.
+unsigned autopilot(unsigned ms)
 {
-    for (;;) {
-        int target = seen(eggx) - 12;
-        int at = seen(glovex);
-        key[KEY_LEFT] = at > target + 3;
-        key[KEY_RIGHT] = at < target - 3;
-        pause_ms(1);
+    if (ms == 10) {
+        int target = eggx - 12;
+        key[KEY_LEFT] = glovex > target + 3;
+        key[KEY_RIGHT] = glovex < target - 3;
     }
+    return ms;
 }
 
 void in_child_folder()
@@ -228,10 +223,10 @@ void win_level_one()
 {
     in_child_folder();
     suctimes = -1;
-    std::thread(autopilot).detach();
+    on_each_rest(autopilot);
     std::thread([] {
-        if (!wait_for([] { return seen(points) == WIN_POINTS || seen(breaks) == LOSE_BREAKS; },
-                      300000))
+        if (!eventually([] { return seen(points) == WIN_POINTS || seen(breaks) == LOSE_BREAKS; },
+                        300000))
             verdict(3, "no end in 5 minutes");
         if (seen(breaks) == LOSE_BREAKS)
             verdict(2, "the autopilot lost the level");
@@ -239,7 +234,7 @@ void win_level_one()
         int chicks[CHICK_SLOTS];
         for (int i = 0; i < CHICK_SLOTS; i++)
             chicks[i] = seen(xpos[i]);
-        if (!wait_for([] { return seen(suctimes) != -1; }, 2000))
+        if (!eventually([] { return seen(suctimes) != -1; }))
             verdict(4, "no hand-over after the 30th point");
         if (caught != 1 || seen(win) != 1)
             verdict(5, "the 30th egg is not held caught (win %d then %d)", caught, seen(win));
@@ -262,22 +257,25 @@ void lose_untouched()
     in_child_folder();
     std::thread([] {
         int most = 0;
-        bool ten = wait_for([&most] {
+        bool ten = eventually([&most] {
             int b = seen(breaks);
             most = b > most ? b : most;
             return b >= LOSE_BREAKS;
         }, 120000);
         if (!ten)
             verdict(3, "not lost in 2 minutes (%d breaks)", most);
-        pause_ms(100);
+        // The level-failed screen has taken over once it shows its panel.
+        if (!eventually([] { return pixel(620, 425) == colour_of(loose); }))
+            verdict(7, "no level-failed screen after the 10th break");
         int y = seen(eggy), x = seen(eggx);
-        for (int t = 0; t < 300; t++) {
+        long since = rests_done();
+        eventually([&] {
             if (seen(breaks) != LOSE_BREAKS)
                 verdict(4, "the breaks went on to %d", seen(breaks));
             if (seen(eggy) != y || seen(eggx) != x)
                 verdict(5, "the egg still falls after the 10th break");
-            pause_ms(1);
-        }
+            return rests_done() >= since + 30;  // thirty passes of the failed screen
+        });
         if (y != 120 || seen(win) != 0)
             verdict(6, "the next egg was not chosen (y %d)", y);
         verdict(0, "lost after 10 breaks with %d points", seen(points));
@@ -292,10 +290,10 @@ void won_and_lost_at_once()
     suctimes = -1;
     points = -5;
     std::thread([] {
-        wait_for([] { return seen(points) == 0; }, 5000);  // the level has started
+        eventually([] { return seen(points) == 0; });  // the level has started
         set(points, WIN_POINTS);
         set(breaks, LOSE_BREAKS);
-        if (!wait_for([] { return seen(suctimes) != -1; }, 3000))
+        if (!eventually([] { return seen(suctimes) != -1; }))
             verdict(1, "no win hand-over");
         verdict(0, "the win test comes first");
     }).detach();

@@ -2,10 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include "world.h"
-
-// The flat colour of a stand-in picture.
-inline int colour_of(BITMAP *bmp) { return getpixel(bmp, 0, 0); }
+#include "drive.h"
 
 // The game's random sequence followed from outside: the generator is the
 // game's own, so three values it deals pin down where it stands.

@@ -56,16 +56,30 @@ bool panel_shows(BITMAP *panel)
     return eventually([panel] { return panel_shown() == colour_of(panel); });
 }
 
-// Presses the left button with the pointer at one place and lets go at another.
+// Presses the left button with the pointer at one place and, once the screen
+// waits out the release, lets go at another.
 void click(int px, int py, int rx, int ry)
 {
-    point(px, py);
-    pause_ms(80);  // a few passes sample the pointer there
-    mouse_b = 1;
-    pause_ms(40);
+    press_at(px, py);
+    a_whole_pass();
     point(rx, ry);
-    pause_ms(20);
     mouse_b = 0;
+}
+
+// The colour at the animation's place in the window as each pass rests,
+// read on the game thread: one reading a pass.
+enum { READINGS = 24 };
+int frame_reading[READINGS];
+std::atomic<int> frame_readings{0};
+
+unsigned read_frame_place(unsigned ms)
+{
+    int n = frame_readings;
+    if (ms == 20 && n < READINGS) {
+        frame_reading[n] = pixel(165, 165);
+        frame_readings = n + 1;
+    }
+    return ms;
 }
 
 struct screen_case {
@@ -100,6 +114,7 @@ protected:
     }
     void TearDown() override
     {
+        on_each_rest(nullptr);
         world_release_input();
         world_leave_tmpdir();
     }
@@ -109,8 +124,7 @@ protected:
     static void end_with_esc(game_thread &game)
     {
         mouse_b = 0;
-        tap_esc();
-        ASSERT_TRUE(game.ended());
+        ASSERT_TRUE(game.leave_with_esc());
         EXPECT_EQ(game.kind, TO_MENU);
     }
 };
@@ -124,9 +138,10 @@ TEST_F(LevelEnd, EscHeldOnOpeningLeavesBeforeAnythingIsDrawnAndOnlyTheCompleteSc
         xx = 77;
         yy = 77;
         key[KEY_ESC] = 1;
+        long before = rests_done();
         game_thread game;
         game.start([c] { c.run(); });
-        pause_ms(60);
+        ASSERT_TRUE(rests_after(before, 3));
         EXPECT_FALSE(game.done) << "left without waiting for ESC to be let go";
         EXPECT_EQ(xx, c.complete ? 0 : 77);
         EXPECT_EQ(yy, c.complete ? 0 : 77);
@@ -236,17 +251,16 @@ TEST_F(LevelEnd, AButtonActsOnReleaseAtThePlaceWhereItWasPressed)
             ASSERT_TRUE(eventually([] { return pixel(790, 10) == colour_of_object(OBJ_BEST_TIMES); }));
             // Its Back, held down: the level-complete screen waits for the
             // release and then finds the sample outside its own buttons.
-            point(200, 540);
-            mouse_b = 1;
-            pause_ms(100);
+            ASSERT_TRUE(press_at(200, 540));
+            ASSERT_TRUE(a_whole_pass());
             mouse_b = 0;
             ASSERT_TRUE(panel_shows(c.screen.panel()));
-            pause_ms(60);
+            ASSERT_TRUE(a_whole_pass());
             EXPECT_FALSE(game.done);
             end_with_esc(game);
             break;
         default:
-            pause_ms(80);
+            ASSERT_TRUE(a_whole_pass());
             EXPECT_FALSE(game.done);
             EXPECT_EQ(panel_shown(), colour_of(c.screen.panel()));
             end_with_esc(game);
@@ -266,8 +280,7 @@ TEST_F(LevelEnd, ExitEndsTheProgramWithStatusOne)
                 game_thread game;
                 game.start([c] { c.screen.run(); });
                 click(c.px, c.py, c.rx, c.ry);
-                pause_ms(3000);
-                _exit(5);
+                wait_for_the_exit();
             },
             testing::ExitedWithCode(1), "");
     }
@@ -278,15 +291,13 @@ TEST_F(LevelEnd, WhileTheButtonIsDownNothingIsDrawnAndNoKeyIsRead)
     game_thread game;
     game.start([] { win_inf1(1); });
     ASSERT_TRUE(panel_shows(win234));
-    point(700, 550);
-    pause_ms(60);
-    mouse_b = 1;
-    pause_ms(40);
+    ASSERT_TRUE(press_at(700, 550));
+    ASSERT_TRUE(a_whole_pass());  // now waiting out the release
     BITMAP *before = create_bitmap(800, 600);
     blit(screen, before, 0, 0, 0, 0, 800, 600);
     point(300, 300);  // inside the pointer zone
     key[KEY_ENTER] = 1;
-    pause_ms(80);
+    ASSERT_TRUE(a_whole_pass());
     EXPECT_FALSE(game.done) << "ENTER was read while the button was down";
     int changed = 0;
     for (int y = 0; y < 600; y++)
@@ -315,7 +326,7 @@ TEST_F(LevelEnd, ThePointerShowsOnlyInsideThePointerZone)
             game_thread game;
             game.start([s] { s.run(); });
             ASSERT_TRUE(panel_shows(s.panel()));
-            pause_ms(60);
+            ASSERT_TRUE(a_whole_pass());
             EXPECT_EQ(pixel(c.x + 5, c.y + 5) == white, c.shown);
             end_with_esc(game);
         }
@@ -337,7 +348,7 @@ TEST_F(LevelEnd, TheTimeShowsAsHoursMinutesAndSeconds)
         game_thread game;
         game.start([] { win_inf1(1); });
         ASSERT_TRUE(panel_shows(win234));
-        pause_ms(60);
+        ASSERT_TRUE(a_whole_pass());
         clear_to_color(want, makecol(0, 0, 0));
         draw_sprite(want, win234, 103, 144);
         alfont_set_font_size(myfont, 29);
@@ -372,20 +383,21 @@ TEST_F(LevelEnd, FramesRunFromZeroThenLoopFromOneAndAShortAnimationDrawsOnlyWhat
         // Every opening starts again from frame 0.
         for (int opening = 0; opening < 2; opening++) {
             fresh();
+            frame_readings = 0;
+            on_each_rest(read_frame_place);
             game_thread game;
             game.start([] { win_inf1(1); });
-            std::vector<int> seen;  // the colours of the frame's place, each change once
             std::vector<int> want = {makecol(0, 0, 0)};  // the first pass shows the old buffer
             if (c.shown.empty())
                 want.push_back(colour_of(win234));
             for (int k : c.shown)
                 want.push_back(makecol(palette[k].r, palette[k].g, palette[k].b));
-            for (int t = 0; t < 4000 && seen.size() <= want.size(); t++) {
-                int now = pixel(165, 165);
+            ASSERT_TRUE(eventually([] { return frame_readings == READINGS; }));
+            on_each_rest(nullptr);
+            std::vector<int> seen;  // the colours of the frame's place, each change once
+            for (int now : frame_reading)
                 if (seen.empty() || seen.back() != now)
                     seen.push_back(now);
-                std::this_thread::sleep_for(std::chrono::microseconds(250));
-            }
             if (c.frames >= 3)  // a loop goes on past what the case lists
                 seen.resize(std::min(seen.size(), want.size()));
             EXPECT_EQ(seen, want);

@@ -72,7 +72,7 @@ protected:
         setenv("PATH", dir.c_str(), 1);
     }
 
-    // The log once the stand-in has finished `runs` times (or after five seconds).
+    // The log once the stand-in has finished `runs` times (or after half a minute).
     std::string calls(int runs)
     {
         auto finished = [&] {
@@ -82,14 +82,14 @@ protected:
                 n++;
             return n >= runs;
         };
-        for (int i = 0; i < 500 && !finished(); i++)
+        for (int i = 0; i < 3000 && !finished(); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return slurp(log);
     }
 
     bool no_zombies()
     {
-        for (int i = 0; i < 200 && zombie_children() > 0; i++)
+        for (int i = 0; i < 3000 && zombie_children() > 0; i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return zombie_children() == 0;
     }

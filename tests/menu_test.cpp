@@ -51,24 +51,18 @@ protected:
     static void end_menu(game_thread &game)
     {
         mouse_b = 0;
-        pause_ms(20);
-        point(46, 410);
-        mouse_b = 1;
+        ASSERT_TRUE(press_at(46, 410));
         ASSERT_TRUE(shows(INSTRUCTIONS));
         mouse_b = 0;
-        tap_esc();
-        ASSERT_TRUE(game.ended());
+        ASSERT_TRUE(game.leave_with_esc());
         EXPECT_EQ(game.kind, TO_MENU);
     }
 };
 
-// ESC on the play field, held until the level's first pass has ended.
+// ESC on the play field, held until the level waits out its release.
 void leave_level(game_thread &game)
 {
-    key[KEY_ESC] = 1;
-    pause_ms(800);
-    key[KEY_ESC] = 0;
-    ASSERT_TRUE(game.ended());
+    ASSERT_TRUE(game.leave_with_esc());
     EXPECT_EQ(game.kind, TO_MENU);
 }
 
@@ -133,7 +127,7 @@ TEST_F(Menu, HotSpotsActOnlyWhileTheButtonIsDownAndOnlyInsideTheirEdges)
         game.start(firstpage);
         switch (c.expect) {
         case NOTHING:
-            pause_ms(60);
+            ASSERT_TRUE(a_whole_pass());
             EXPECT_EQ(shown(), picture_of(NOTHING));
             EXPECT_FALSE(game.done);
             end_menu(game);
@@ -150,13 +144,11 @@ TEST_F(Menu, HotSpotsActOnlyWhileTheButtonIsDownAndOnlyInsideTheirEdges)
         default:
             ASSERT_TRUE(shows(c.expect));
             mouse_b = 0;
-            tap_esc();
-            ASSERT_TRUE(game.ended());
+            ASSERT_TRUE(game.leave_with_esc());
             EXPECT_EQ(game.kind, TO_MENU);
         }
     }
-    pause_ms(100);
-    EXPECT_EQ(browser.calls(), links) << browser.opened();
+    EXPECT_FALSE(browser.calls_reach(links + 1, 100)) << browser.opened();
 }
 
 TEST_F(Instructions, TheWindowLagsOnePassBehindTheBuffer)
@@ -199,14 +191,13 @@ TEST_F(Instructions, BackAndPlayActInsideTheirEdgesAndNothingBetweenThem)
             continue;
         }
         ASSERT_TRUE(shows(INSTRUCTIONS));
-        pause_ms(30);
+        ASSERT_TRUE(a_whole_pass());
         EXPECT_FALSE(game.done);
         // Neither button is drawn hovered for a sample outside both.
         EXPECT_EQ(pixel(690, 495), colour_of_object(OBJ_BACK));
         EXPECT_EQ(pixel(690, 540), colour_of_object(OBJ_PLAY));
         mouse_b = 0;
-        tap_esc();
-        ASSERT_TRUE(game.ended());
+        ASSERT_TRUE(game.leave_with_esc());
     }
 }
 
@@ -227,17 +218,17 @@ TEST_F(Screens, EscWaitsForItsReleaseThenLeavesToTheMenuAndOtherKeysDoNothing)
         ASSERT_TRUE(shows(c.picture));
         key[KEY_ENTER] = 1;
         key[KEY_SPACE] = 1;
-        pause_ms(50);
+        ASSERT_TRUE(a_whole_pass());
         EXPECT_EQ(shown(), picture_of(c.picture)) << "ENTER started something";
         key[KEY_ENTER] = 0;
         key[KEY_SPACE] = 0;
 
         key[KEY_ESC] = 1;
-        pause_ms(30);
+        ASSERT_TRUE(a_whole_pass());  // now waiting out the release
         BITMAP *before = create_bitmap(800, 600);
         blit(screen, before, 0, 0, 0, 0, 800, 600);
         point(500, 200);  // a pointer that moved would show
-        pause_ms(50);
+        ASSERT_TRUE(a_whole_pass());
         EXPECT_FALSE(game.done);
         for (int y = 0; y < 600; y += 3)
             for (int x = 0; x < 800; x += 3)
@@ -291,14 +282,13 @@ TEST_F(Credits, BackAndTheTwoLinksActInsideTheirEdges)
             expected += std::string(c.expect == GAMES_LINK ? games_site() : company_site()) + "\n";
             EXPECT_TRUE(browser.calls_reach(int(std::count(expected.begin(), expected.end(), '\n'))));
         }
-        pause_ms(30);
+        ASSERT_TRUE(a_whole_pass());
         EXPECT_FALSE(game.done);
         mouse_b = 0;
-        pause_ms(20);
-        tap_esc();
-        ASSERT_TRUE(game.ended());
+        ASSERT_TRUE(a_whole_pass());  // the release ends the press for the links
+        ASSERT_TRUE(game.leave_with_esc());
     }
-    pause_ms(100);
+    EXPECT_FALSE(browser.calls_reach(int(std::count(expected.begin(), expected.end(), '\n')) + 1, 100));
     EXPECT_EQ(browser.opened(), expected);
 }
 

@@ -19,11 +19,13 @@ void press(keypress k) { simulate_keypress((k.scancode << 8) | k.ascii); }
 
 bool entry_shown() { return pixel(790, 10) == colour_of_object(OBJ_NAME_ENTRY); }
 
-// Waits until the game has taken every key given so far and redrawn.
+// Waits until the game has taken every key given so far and redrawn: an
+// ignored key goes last, and the screen reads it only once it has dealt
+// with the key before.
 void settle()
 {
-    eventually([] { return !keypressed(); });
-    pause_ms(60);
+    press({KEY_F1, 0});
+    ASSERT_TRUE(eventually([] { return !keypressed(); }));
 }
 
 // The part of the window where the name is drawn.
@@ -178,7 +180,7 @@ TEST_F(NameEntry, EscWhileTypingEndsTheProgramWithStatusOne)
             std::thread player([] {
                 eventually(entry_shown);
                 press(A);
-                pause_ms(50);
+                eventually([] { return !keypressed(); });
                 key[KEY_ESC] = 1;
                 press({KEY_ESC, 27});
             });
@@ -194,20 +196,18 @@ TEST_F(NameEntry, TheLinkOpensOnlyWhileWaiting)
     fake_browser browser;
     game_thread game;
     open(game);
-    point(600, 585);
-    mouse_b = 1;
+    ASSERT_TRUE(press_at(600, 585));
     EXPECT_TRUE(browser.calls_reach(1));
-    pause_ms(100);
+    ASSERT_TRUE(a_whole_pass());
     mouse_b = 0;
-    pause_ms(30);
+    ASSERT_TRUE(a_whole_pass());
     press(A);
     settle();
     mouse_b = 1;
-    pause_ms(150);
+    settle();
     mouse_b = 0;
     finish(game);
-    pause_ms(200);
-    EXPECT_EQ(browser.calls(), 1);
+    EXPECT_FALSE(browser.calls_reach(2, 200)) << browser.opened();
     EXPECT_STREQ(name1, "A");
 }
 

@@ -13,9 +13,9 @@
 #include "drive.h"
 
 // The long run below would spend most of its time in the level's start pause
-// and the passes' sleeps; while it runs each is cut to a millisecond (the
-// linker routes the game's calls of Allegro's rest here). A level still
-// takes seconds to lose by itself, so the player's moves come first.
+// and the passes' sleeps; while it runs each is cut to a millisecond. A
+// level still takes seconds to lose by itself, so the player's moves come
+// first.
 static std::atomic<bool> quick_rests{false};
 
 // A result the player wants of the level now playing. The game thread itself
@@ -26,8 +26,7 @@ static std::atomic<bool> quick_rests{false};
 enum { NO_ASK, ASK_WIN, ASK_LOSE };
 static std::atomic<int> asked{NO_ASK};
 
-extern "C" void __real_rest(unsigned int ms);
-extern "C" void __wrap_rest(unsigned int ms)
+static unsigned player_in_the_rest(unsigned ms)
 {
     if (ms == 3) {
         switch (asked.exchange(NO_ASK)) {
@@ -41,7 +40,7 @@ extern "C" void __wrap_rest(unsigned int ms)
             break;
         }
     }
-    __real_rest(quick_rests && ms > 1 ? 1 : ms);
+    return quick_rests && ms > 1 ? 1 : ms;
 }
 
 namespace {
@@ -104,15 +103,13 @@ bool on_complete() { return steady([] { return panel_shown() == colour_of(win234
 
 void expect(bool (*pred)(), const char *what, int round)
 {
-    if (!eventually(pred, 5000))
+    if (!eventually(pred))
         give_up(what, round);
 }
 
 void press(int x, int y)
 {
-    point(x, y);
-    pause_ms(3);
-    mouse_b = 1;
+    press_at(x, y, LEVEL_RESTS_A_PASS);
 }
 
 void release_all()
@@ -122,34 +119,12 @@ void release_all()
     point(0, 599);
 }
 
-// The game thread may be off the processor for a while, and miss a short
-// press: the player tries again until the screen answers.
-void until(void (*action)(), bool (*answered)(), const char *what, int round)
-{
-    for (int tries = 0; tries < 50; tries++) {
-        action();
-        if (eventually(answered, 200))
-            return;
-    }
-    give_up(what, round);
-}
-
-// A level-end button, pressed where the screen has sampled it, and let go.
-int button_x, button_y;
-void click_button()
-{
-    point(button_x, button_y);
-    pause_ms(5);
-    mouse_b = 1;
-    pause_ms(5);
-    mouse_b = 0;
-}
-
+// A level-end button, pressed where the screen has sampled it, held until
+// the screen waits out its release, and let go.
 void click_level_button(int x, int y, const char *what, int round)
 {
-    button_x = x;
-    button_y = y;
-    until(click_button, on_field, what, round);
+    click_at(x, y);
+    expect(on_field, what, round);
     point(0, 599);
 }
 
@@ -184,16 +159,13 @@ void win(int round)
 }
 
 // ESC on a screen that leaves to the menu; the menu follows its release.
-void tap()
-{
-    key[KEY_ESC] = 1;
-    pause_ms(20);
-    key[KEY_ESC] = 0;
-}
 void escape(int round)
 {
     release_all();
-    until(tap, on_menu, "ESC did not lead to the menu", round);
+    key[KEY_ESC] = 1;
+    a_whole_pass(LEVEL_RESTS_A_PASS + 1);
+    key[KEY_ESC] = 0;
+    expect(on_menu, "ESC did not lead to the menu", round);
 }
 
 void start_by_enter(int round)
@@ -274,6 +246,7 @@ void full_tables()
         _exit(6);
     full_tables();
     quick_rests = true;
+    on_each_rest(player_in_the_rest);
     key[KEY_A] = 1;  // the eggs at their slowest: a level seldom ends before the player's move
 
     struct sigaction sa = {};
@@ -374,12 +347,10 @@ protected:
     static void end_menu(game_thread &game)
     {
         mouse_b = 0;
-        pause_ms(20);
         press(46, 410);
         ASSERT_TRUE(eventually(on_instructions));
         mouse_b = 0;
-        tap_esc();
-        ASSERT_TRUE(game.ended());
+        ASSERT_TRUE(game.leave_with_esc());
     }
 };
 
@@ -391,12 +362,11 @@ TEST_F(Links, AHeldButtonOpensALinkOnceAndEachNewPressOpensItAgain)
     ASSERT_TRUE(eventually(on_menu));
     for (int n = 1; n <= 3; n++) {
         press(0, 0);
-        pause_ms(300);  // many thousands of passes
+        ASSERT_TRUE(rests_after(rests_done(), 100));  // a hundred passes
         mouse_b = 0;
-        pause_ms(20);
+        ASSERT_TRUE(a_whole_pass());
         ASSERT_TRUE(browser.calls_reach(n));
-        pause_ms(200);
-        EXPECT_EQ(browser.calls(), n) << browser.opened();
+        EXPECT_FALSE(browser.calls_reach(n + 1, 200)) << browser.opened();
     }
     end_menu(game);
     EXPECT_EQ(browser.opened(), std::string(games_site()) + "\n" + games_site() + "\n" +
@@ -409,7 +379,8 @@ TEST_F(Links, AReleaseDuringALevelStillRearmsTheLink)
 {
     fake_browser browser;
     {
-        press(0, 0);
+        point(0, 0);
+        mouse_b = 1;
         game_thread game;
         game.start(firstpage);
         ASSERT_TRUE(browser.calls_reach(1));
@@ -419,12 +390,10 @@ TEST_F(Links, AReleaseDuringALevelStillRearmsTheLink)
         mouse_b = 0;
         ASSERT_NE(mouse_callback, nullptr);
         mouse_callback(MOUSE_FLAG_LEFT_UP);  // what Allegro's mouse driver reports
-        key[KEY_ESC] = 1;
-        pause_ms(800);
-        key[KEY_ESC] = 0;
-        ASSERT_TRUE(game.ended());
+        ASSERT_TRUE(game.leave_with_esc());
     }
-    press(0, 0);
+    point(0, 0);
+    mouse_b = 1;
     game_thread game;
     game.start(firstpage);
     EXPECT_TRUE(browser.calls_reach(2));

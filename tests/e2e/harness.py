@@ -8,15 +8,29 @@
         game.click(300, 450)               # window coordinates
         shot = game.screenshot("menu")     # PNG of the window, kept in OVALON_ARTIFACTS
         shot.pixel(10, 20)                 # (r, g, b) at window coordinates
-        rc = game.wait_exit(10)            # exit status, or None on time-out
+        rc = game.wait_exit()              # exit status, or None on time-out
         game.stderr()                      # everything the game wrote to its terminal
+
+A test never sleeps before a look: it waits for what it wants to see, with a
+generous deadline, and holds a key or button until the game has taken it in:
+
+        game.hold_key("Return", until=lambda: playing(game.screenshot("x")))
+        game.hold_key("Escape")            # held while the game thread sleeps WAIT_SLEEPS times
+        game.press_button(300, 450, until=...)
+        shot = game.screenshot_until("menu", lambda shot: ...)
+        harness.wait_until(lambda: ..., "what was awaited")
+
+Everything a test starts (Xvfb, the game) runs in a process group of its own and
+is ended, with its folder and X socket, when the `with` block ends, also on failure.
 
 Environment, set by ctest: OVALON_BINARY (the game), OVALON_DATA_DIR (the staged
 images/ and sounds/), OVALON_ARTIFACTS (where screenshots go).
 """
 
+import atexit
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -27,6 +41,15 @@ DATA_DIR = os.environ.get("OVALON_DATA_DIR", "")
 ARTIFACTS = os.environ.get("OVALON_ARTIFACTS", os.path.join(tempfile.gettempdir(), "ovalon-e2e"))
 TITLE = " KESTRUM OVALON "
 
+# A loaded machine may keep the game off the processor for seconds; every wait
+# for the game gives it this long.
+LONG_WAIT = 60
+
+# Each pass of a screen sleeps at least once, so the sleeps of the game's main
+# thread (its voluntary context switches) run at the game's own speed: a key
+# held while it sleeps this many times has been held for several passes.
+WAIT_SLEEPS = 40
+
 
 def fail(message):
     print("FAIL: " + message)
@@ -36,6 +59,18 @@ def fail(message):
 def check(condition, message):
     if not condition:
         fail(message)
+
+
+def wait_until(pred, what, timeout=LONG_WAIT):
+    """Polls pred until it holds; fails naming what was awaited after timeout s."""
+    end = time.monotonic() + timeout
+    while True:
+        value = pred()
+        if value:
+            return value
+        if time.monotonic() > end:
+            fail("%s: not within %d s" % (what, timeout))
+        time.sleep(0.05)
 
 
 class Shot:
@@ -77,7 +112,7 @@ class Game:
         out = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
         return out.stdout.strip()
 
-    def wait_window(self, timeout=20):
+    def wait_window(self, timeout=LONG_WAIT):
         """Waits until the game's window is mapped; returns its X id."""
         end = time.time() + timeout
         while time.time() < end:
@@ -103,6 +138,7 @@ class Game:
         return int(vals["X"]), int(vals["Y"])
 
     def key(self, *names, delay_ms=60):
+        """Key presses the game takes from its key buffer (a tap is never lost there)."""
         self.xdotool("key", "--delay", str(delay_ms), *names)
 
     def keydown(self, name):
@@ -118,12 +154,50 @@ class Game:
         ox, oy = self.origin()
         self.xdotool("mousemove", "--sync", str(ox + x), str(oy + y))
 
-    def click(self, x, y, hold=0.15):
+    def sleeps(self):
+        """How often the game's main thread has gone to sleep so far."""
+        try:
+            with open("/proc/%d/task/%d/status" % (self.proc.pid, self.proc.pid)) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        fail("the game is gone (status %s)" % self.proc.poll())
+
+    def some_passes(self, what):
+        """Waits while the game's main thread sleeps WAIT_SLEEPS times."""
+        since = self.sleeps()
+        wait_until(lambda: self.proc.poll() is not None or self.sleeps() >= since + WAIT_SLEEPS,
+                   "the game running some passes with " + what)
+        check(self.proc.poll() is None, "the game ended (status %s) with %s"
+              % (self.proc.returncode, what))
+
+    def _held(self, what, until):
+        if until is None:
+            self.some_passes(what)
+        else:
+            wait_until(until, "what %s does" % what)
+
+    def hold_key(self, name, until=None):
+        """Holds a key until until() holds (what it does shows), or for some
+        passes of the game when there is nothing to see while it is down."""
+        self.keydown(name)
+        try:
+            self._held(name + " held", until)
+        finally:
+            self.keyup(name)
+
+    def press_button(self, x, y, until=None):
+        """The left button pressed at (x, y) once the game has sampled the pointer
+        there, held as hold_key holds a key, and let go."""
         self.move(x, y)
-        time.sleep(0.05)
+        self.some_passes("the pointer at %d,%d" % (x, y))
         self.xdotool("mousedown", "1")
-        time.sleep(hold)
-        self.xdotool("mouseup", "1")
+        try:
+            self._held("the button at %d,%d" % (x, y), until)
+        finally:
+            self.xdotool("mouseup", "1")
 
     def screenshot(self, name):
         os.makedirs(ARTIFACTS, exist_ok=True)
@@ -137,8 +211,31 @@ class Game:
                              capture_output=True, check=True).stdout
         return Shot(path, 800, 600, rgb)
 
+    def screenshot_until(self, name, pred, timeout=LONG_WAIT):
+        """Screenshots until one passes pred; returns it."""
+        end = time.monotonic() + timeout
+        while True:
+            check(self.proc.poll() is None, "the game ended while waiting for " + name)
+            shot = self.screenshot(name)
+            if pred(shot):
+                return shot
+            if time.monotonic() > end:
+                fail("no %s within %d s (see %s)" % (name, timeout, shot.path))
+            time.sleep(0.1)
+
+    def steady_screenshot(self, name, box=None, timeout=LONG_WAIT):
+        """A screenshot of a picture that stands still: two looks in a row agree
+        (within box)."""
+        last = [self.screenshot(name)]
+
+        def same(shot):
+            agree = not shot.differs(last[0], box)
+            last[0] = shot
+            return agree
+        return self.screenshot_until(name, same, timeout)
+
     # --- the process side --------------------------------------------------
-    def wait_exit(self, timeout=10):
+    def wait_exit(self, timeout=LONG_WAIT):
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -149,12 +246,9 @@ class Game:
             return f.read().decode("utf-8", "replace")
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+        end_group(self.proc)
         if self._xvfb:
-            self._xvfb.kill()
-            self._xvfb.wait()
+            stop_xvfb(self._xvfb, self.display)
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     def __enter__(self):
@@ -182,11 +276,62 @@ def stage(remove=(), replace=None):
     return workdir
 
 
+# What this process started and has not ended yet; ended at exit whatever happens.
+_running = []
+
+
+def end_group(proc):
+    """Ends a process started in a session of its own, with all its children."""
+    if proc in _running:
+        _running.remove(proc)
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
+
+
+def stop_xvfb(xvfb, display):
+    """Ends an X server and removes its socket and lock should it leave them."""
+    if xvfb in _running:
+        _running.remove(xvfb)
+    if xvfb.poll() is None:
+        xvfb.terminate()
+        try:
+            xvfb.wait(LONG_WAIT)
+        except subprocess.TimeoutExpired:
+            xvfb.kill()
+            xvfb.wait()
+    number = display.lstrip(":")
+    for path in ("/tmp/.X11-unix/X" + number, "/tmp/.X%s-lock" % number):
+        try:
+            os.remove(path)
+        except OSError:
+            pass
+
+
+def _end_all():
+    for proc in list(_running):
+        if getattr(proc, "display", None):
+            stop_xvfb(proc, proc.display)
+        else:
+            end_group(proc)
+
+
+atexit.register(_end_all)
+# ctest ends a test that runs too long with a signal: clean up as on failure.
+for _sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    signal.signal(_sig, lambda number, frame: sys.exit(128 + number))
+
+
 def start_xvfb():
+    """A fresh Xvfb on a free display, once it accepts connections."""
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(w,),
+                             "-nolisten", "tcp"], pass_fds=(w,), start_new_session=True,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb.display = ""
+    _running.append(xvfb)
     os.close(w)
     number = b""
     while not number.endswith(b"\n"):
@@ -195,7 +340,12 @@ def start_xvfb():
             fail("Xvfb did not start")
         number += chunk
     os.close(r)
-    return xvfb, ":" + number.decode().strip()
+    xvfb.display = ":" + number.decode().strip()
+    wait_until(lambda: subprocess.run(["xdpyinfo", "-display", xvfb.display],
+                                      stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL).returncode == 0,
+               "Xvfb %s accepting connections" % xvfb.display)
+    return xvfb, xvfb.display
 
 
 def start(workdir=None, display=True, env=None):
@@ -210,11 +360,13 @@ def start(workdir=None, display=True, env=None):
     log_path = os.path.join(workdir, "stderr.log")
     with open(log_path, "wb") as log:
         proc = subprocess.Popen([BINARY], cwd=workdir, env=run_env, stdin=subprocess.DEVNULL,
-                                stdout=log, stderr=subprocess.STDOUT)
+                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    _running.append(proc)
     return Game(workdir, disp, xvfb, proc, log_path)
 
 
 def end_intro(game):
-    """Presses a key that ends the opening scene, and waits for the menu to draw."""
+    """Presses a key that ends the opening scene, and waits for the menu: a
+    picture that stands still where the flock flew."""
     game.key("space")
-    time.sleep(0.5)
+    return game.steady_screenshot("menu-after-intro", (0, 60, 799, 260))

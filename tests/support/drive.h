@@ -18,7 +18,13 @@
 #include <string>
 #include <thread>
 #include <sys/stat.h>
+#include <unistd.h>
 
+// A loaded machine may keep the game thread off the processor for seconds:
+// every wait for the game gives it this long before it counts as a failure.
+constexpr int LONG_WAIT_MS = 30000;
+
+// A poll's step; never a wait for the game on its own.
 inline void pause_ms(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -26,14 +32,70 @@ inline void pause_ms(int ms)
 
 // Polls until pred holds; false when it still fails after ms milliseconds.
 template <class Pred>
-bool eventually(Pred pred, int ms = 5000)
+bool eventually(Pred pred, int ms = LONG_WAIT_MS)
 {
-    for (int waited = 0; waited < ms; waited++) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
         if (pred())
             return true;
         pause_ms(1);
     }
     return pred();
+}
+
+// Every screen rests at least once a pass, and the test binary is linked so
+// that each rest the game takes goes through rests.cpp: the count of rests
+// finished is a clock that runs at the game's own speed.
+long rests_done();
+
+// A step of the test's own in every rest the game takes, before it rests;
+// it returns how many milliseconds to really rest. Null for none.
+using rest_step = unsigned (*)(unsigned ms);
+void on_each_rest(rest_step step);
+
+// True once the game has finished n rests more than `since`.
+inline bool rests_after(long since, int n, int ms = LONG_WAIT_MS)
+{
+    return eventually([since, n] { return rests_done() >= since + n; }, ms);
+}
+
+// Waits until a screen that rests `rests_a_pass` times a pass has run a whole
+// pass after this call, reading its input only after it: the first rest to
+// end may close a pass that read its input before.
+inline bool a_whole_pass(int rests_a_pass = 1)
+{
+    return rests_after(rests_done(), rests_a_pass + 1);
+}
+
+// A level rests twice a pass, and once more before its first pass.
+enum { LEVEL_RESTS_A_PASS = 2 };
+
+// Holds a key down for a whole pass of the screen, then lets it go.
+inline bool hold_key(int k, int rests_a_pass = 1)
+{
+    key[k] = 1;
+    bool seen = a_whole_pass(rests_a_pass);
+    key[k] = 0;
+    return seen;
+}
+
+// Holds a key down until pred holds (the screen shows what the key does),
+// then lets it go.
+template <class Pred>
+bool hold_key_until(int k, Pred pred)
+{
+    key[k] = 1;
+    bool seen = eventually(pred);
+    key[k] = 0;
+    return seen;
+}
+
+// A test that ends in the process's exit gives the game this long to exit.
+[[noreturn]] inline void wait_for_the_exit()
+{
+    pause_ms(LONG_WAIT_MS);
+    fprintf(stderr, "the program did not exit\n");
+    _exit(5);
 }
 
 // The flat colour of a stand-in picture.
@@ -44,6 +106,25 @@ inline void point(int x, int y)
 {
     mouse_x = x;
     mouse_y = y;
+}
+
+// The pointer moved to (x, y) and, once a whole pass has sampled it there,
+// the left button pressed.
+inline bool press_at(int x, int y, int rests_a_pass = 1)
+{
+    point(x, y);
+    bool sampled = a_whole_pass(rests_a_pass);
+    mouse_b = 1;
+    return sampled;
+}
+
+// The left button pressed at (x, y), held for a whole pass, and let go.
+inline bool click_at(int x, int y, int rests_a_pass = 1)
+{
+    bool sampled = press_at(x, y, rests_a_pass);
+    bool seen = a_whole_pass(rests_a_pass);
+    mouse_b = 0;
+    return sampled && seen;
 }
 
 // A case starts from a black window and buffer, so that what shows is its own
@@ -78,9 +159,20 @@ struct game_thread {
         });
     }
 
-    bool ended(int ms = 5000)
+    bool ended(int ms = LONG_WAIT_MS)
     {
         return eventually([this] { return done.load(); }, ms);
+    }
+
+    // ESC held until the screen waits out its release (a screen reads ESC at
+    // the end of a pass, and a level's first pass follows its start pause),
+    // then let go: true once the screen has gone.
+    bool leave_with_esc()
+    {
+        key[KEY_ESC] = 1;
+        bool waiting = a_whole_pass(LEVEL_RESTS_A_PASS + 1);
+        key[KEY_ESC] = 0;
+        return waiting && ended();
     }
 
     // A screen left spinning would play on into the next test: it is led off
@@ -90,20 +182,13 @@ struct game_thread {
     {
         if (!thread.joinable())
             return;
-        if (!ended(1000)) {
+        if (!ended(2000)) {
             fprintf(stderr, "a screen is still running at the end of its test; ending it\n");
             for (int k = 0; k < KEY_MAX; k++)
                 key[k] = 0;
             mouse_b = 0;
-            point(46, 410);
-            pause_ms(50);
-            mouse_b = 1;
-            pause_ms(100);
-            mouse_b = 0;
-            key[KEY_ESC] = 1;
-            pause_ms(1000);
-            key[KEY_ESC] = 0;
-            if (!ended(3000)) {
+            click_at(46, 410, LEVEL_RESTS_A_PASS);
+            if (!leave_with_esc()) {
                 fprintf(stderr, "the screen cannot be ended\n");
                 std::abort();
             }
@@ -111,14 +196,6 @@ struct game_thread {
         thread.join();
     }
 };
-
-// ESC pressed until the screen has stopped on it, then let go.
-inline void tap_esc(int hold_ms = 30)
-{
-    key[KEY_ESC] = 1;
-    pause_ms(hold_ms);
-    key[KEY_ESC] = 0;
-}
 
 // A stand-in xdg-open first on PATH that writes each address it is given on
 // a line of its log.

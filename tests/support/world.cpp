@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -149,12 +150,57 @@ int pixel(int x, int y)
     return getpixel(screen, x, y);
 }
 
+namespace {
+
+// Every folder a test process makes lives in one root of its own, removed
+// when the process ends. A death test's child, started again from the top,
+// finds the root in its environment and works inside it, leaving its
+// removal to the parent; so does a forked child, by its process id.
+const char *const ROOT_VARIABLE = "OVALON_TEST_ROOT";
+std::string root;
+pid_t root_owner;
+
+void remove_root()
+{
+    if (getpid() != root_owner)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+const std::string &test_root()
+{
+    if (!root.empty())
+        return root;
+    const char *inherited = getenv(ROOT_VARIABLE);
+    if (inherited && *inherited) {
+        root = inherited;
+        return root;
+    }
+    const char *tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/ovalon-test-XXXXXX";
+    if (!mkdtemp(&tmpl[0])) {
+        perror("the tests' temporary folder");
+        abort();
+    }
+    root = tmpl;
+    root_owner = getpid();
+    setenv(ROOT_VARIABLE, root.c_str(), 1);
+    atexit(remove_root);
+    return root;
+}
+
+// Made before any test runs, so that every child inherits it.
+const bool root_made = !test_root().empty();
+
+}  // namespace
+
 const char *world_tmpdir()
 {
     static std::string dir;
-    char tmpl[] = "/tmp/ovalon-test-XXXXXX";
-    const char *made = mkdtemp(tmpl);
-    dir = made ? made : "/tmp";
+    std::string tmpl = test_root() + "/XXXXXX";
+    const char *made = mkdtemp(&tmpl[0]);
+    dir = made ? made : test_root();
     return dir.c_str();
 }
 
