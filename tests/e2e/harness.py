@@ -83,12 +83,13 @@ class Shot:
         i = (y * self.width + x) * 3
         return tuple(self._rgb[i:i + 3])
 
-    def count(self, colour, box=None, tolerance=0):
-        """How many pixels within box (x0, y0, x1, y1 inclusive) have this colour."""
+    def count(self, colour, box=None, tolerance=0, step=1):
+        """How many pixels within box (x0, y0, x1, y1 inclusive), every step-th
+        along and down, have this colour."""
         x0, y0, x1, y1 = box or (0, 0, self.width - 1, self.height - 1)
         n = 0
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
+        for y in range(y0, y1 + 1, step):
+            for x in range(x0, x1 + 1, step):
                 p = self.pixel(x, y)
                 if all(abs(p[k] - colour[k]) <= tolerance for k in range(3)):
                     n += 1
@@ -352,7 +353,11 @@ def start(workdir=None, display=True, env=None):
     """Starts the game in workdir (a fresh stage() when None) on a new Xvfb.
     display=False starts it with no X display at all."""
     workdir = workdir or stage()
-    xvfb, disp = start_xvfb() if display else (None, "")
+    try:
+        xvfb, disp = start_xvfb() if display else (None, "")
+    except BaseException:
+        shutil.rmtree(workdir, ignore_errors=True)
+        raise
     run_env = dict(os.environ, **(env or {}))
     run_env.pop("DISPLAY", None)
     if display:
@@ -365,8 +370,17 @@ def start(workdir=None, display=True, env=None):
     return Game(workdir, disp, xvfb, proc, log_path)
 
 
+def near(p, colour, tolerance=12):
+    return all(abs(p[k] - colour[k]) <= tolerance for k in range(3))
+
+
+def on_menu(shot):
+    """The main menu's picture: its sky at the top right, its grass at the bottom left."""
+    return near(shot.pixel(790, 10), (90, 186, 247)) and near(shot.pixel(10, 590), (66, 158, 49))
+
+
 def end_intro(game):
-    """Presses a key that ends the opening scene, and waits for the menu: a
-    picture that stands still where the flock flew."""
+    """Presses a key that ends the opening scene (the scene takes it from the key
+    buffer), and waits for the menu."""
     game.key("space")
-    return game.steady_screenshot("menu-after-intro", (0, 60, 799, 260))
+    return game.screenshot_until("menu-after-intro", on_menu)

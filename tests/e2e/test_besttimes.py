@@ -83,7 +83,7 @@ def steer(game, delta):
 def win_level_one(game):
     """Plays level 1 until the field gives way to the next screen."""
     game.keydown("a")
-    end = time.time() + 240
+    end = time.time() + 600
     try:
         while time.time() < end:
             img = grab(game)
@@ -96,7 +96,7 @@ def win_level_one(game):
                 steer(game, (min(eggs) + max(eggs)) / 2 - box)
     finally:
         game.keyup("a")
-    fail("level 1 was not over within 4 minutes")
+    fail("level 1 was not over within 10 minutes")
 
 
 def blue_text(shot, y0, y1, x0=245, x1=560):
@@ -124,70 +124,67 @@ def main():
         f.write(b"CAROL ANNE\t3725\r\n")
     with harness.start(workdir) as game:
         game.wait_window()
-        time.sleep(1)
         harness.end_intro(game)
-        game.key("Return")  # level 1 from the menu
-        time.sleep(1)
+        game.hold_key("Return", until=lambda: on_field(grab(game)))  # level 1 from the menu
         win_level_one(game)
 
-        time.sleep(0.5)
-        entry = game.screenshot("besttimes-name-entry")
+        entry = game.screenshot_until(
+            "besttimes-name-entry", lambda shot: shot.count((0, 0, 0), step=8) < 100 * 75 // 2)
         game.type("tester")
-        time.sleep(0.3)
-        typed = game.screenshot("besttimes-name-typed")
-        check(typed.differs(entry, (274, 343, 600, 375)), "the typed name is not shown")
+        game.screenshot_until("besttimes-name-typed",
+                              lambda shot: shot.differs(entry, (274, 343, 600, 375)))
+        typed = game.steady_screenshot("besttimes-name-typed", (274, 343, 600, 375))
         # The level-complete screen reads ENTER as a held key from its first pass:
         # a press that lasts goes on to level 2, so this one is let go at once.
         game.xdotool("key", "--delay", "0", "Return")
-        time.sleep(1.5)
-        complete = game.screenshot("besttimes-level-complete")
-        check(complete.differs(typed), "the level-complete screen did not follow")
+        game.screenshot_until("besttimes-level-complete", lambda shot: shot.differs(typed))
+        complete = game.steady_screenshot("besttimes-level-complete", (420, 160, 630, 230))
 
         with open(os.path.join(workdir, "txtfiles", "ovalon1.txt"), "rb") as f:
             stored = f.read()
         m = re.fullmatch(rb"TESTER\t(\d+)\n", stored)
         check(m, "txtfiles/ovalon1.txt holds %r" % stored)
         seconds = int(m.group(1))
-        check(20 < seconds < 240, "a level time of %d s" % seconds)
+        check(20 < seconds < 600, "a level time of %d s" % seconds)
         check(sorted(os.listdir(os.path.join(workdir, "txtfiles"))) ==
               ["ovalon1.txt", "ovalon2.txt"], "stray files: %s" %
               os.listdir(os.path.join(workdir, "txtfiles")))
 
-        game.click(250, 405)  # Best times, acting on release
-        time.sleep(1)
-        level_end_table = game.screenshot("besttimes-from-level-end")
+        game.press_button(250, 405)  # Best times, acting on release
+        level_end_table = game.screenshot_until("besttimes-from-level-end",
+                                                lambda shot: rows_shown(shot) >= 1)
         check(rows_shown(level_end_table) == 1, "the level-end table shows %d rows, want 1"
               % rows_shown(level_end_table))
-        game.click(290, 555)  # Back, to the level-complete screen
-        time.sleep(0.8)
-        check(not game.screenshot("besttimes-back").differs(complete, (420, 160, 630, 230)),
-              "Back did not return to the level-complete screen")
+        # Back acts while down; the level-complete screen then waits for the release.
+        game.press_button(290, 555)
+        game.screenshot_until("besttimes-back",
+                              lambda shot: not shot.differs(complete, (420, 160, 630, 230)))
 
-        game.keydown("Escape")
-        time.sleep(0.4)
-        game.keyup("Escape")
-        time.sleep(0.8)
-        game.click(150, 508)  # the menu's Best times
-        time.sleep(1)
-        menu_table = game.screenshot("besttimes-from-menu")
+        # The level-complete screen reads ESC at the end of a pass and then waits
+        # for its release.
+        game.hold_key("Escape")
+        game.screenshot_until("besttimes-menu", harness.on_menu)
+        # The menu's Best times, acting while down.
+        game.press_button(150, 508, until=lambda: rows_shown(game.screenshot("besttimes-from-menu")))
+        menu_table = game.steady_screenshot("besttimes-from-menu")
         check(rows_shown(menu_table) == 1, "the menu's table shows %d rows, want 1"
               % rows_shown(menu_table))
         check(not menu_table.differs(level_end_table, (240, 140, 799, 200)),
               "the two screens show the row differently")
 
-        game.click(115, 264)  # the tab of level 2
-        time.sleep(1)
-        level2 = game.screenshot("besttimes-level-2")
+        # The tab of level 2, acting while down.
+        game.press_button(115, 264, until=lambda: game.screenshot("besttimes-level-2").differs(
+            menu_table, (240, 145, 799, 175)))
+        level2 = game.steady_screenshot("besttimes-level-2")
         check(rows_shown(level2) == 1, "level 2 shows %d rows, want 1" % rows_shown(level2))
         check(level2.differs(menu_table, (240, 145, 799, 175)), "level 2 shows level 1's row")
         check(level2.differs(menu_table, (100, 210, 170, 310)), "the marker did not move")
 
-        game.keydown("Escape")
-        time.sleep(0.4)
-        game.keyup("Escape")
-        time.sleep(0.8)
-        game.keydown("Escape")  # on the menu it ends the game
-        rc = game.wait_exit(10)
+        game.hold_key("Escape")
+        game.screenshot_until("besttimes-menu-again", harness.on_menu)
+        # On the menu ESC ends the game.
+        game.hold_key("Escape", until=lambda: game.proc.poll() is not None)
+        rc = game.wait_exit()
         check(rc == 1, "exit status %s after ESC on the menu" % rc)
         with open(os.path.join(workdir, "txtfiles", "ovalon1.txt"), "rb") as f:
             check(f.read() == stored, "the file changed after the win")

@@ -1,12 +1,11 @@
 """A level as a player meets it: the play field with its badge and clock, the
 clock counting, the basket under the arrow keys, and a level left alone lost
-after ten broken eggs with the break meter grown to y 190."""
+after ten broken eggs, the break meter growing a step a break on the way. The
+meter's first pass and the tenth break's bar, which stands for one pass, are
+checked in-process."""
 
-import os
-import signal
 import struct
 import subprocess
-import time
 
 import harness
 from harness import check
@@ -15,7 +14,7 @@ METER = (250, 200, 220)
 
 
 def near(p, colour, tolerance=10):
-    return all(abs(p[k] - colour[k]) <= tolerance for k in range(3))
+    return harness.near(p, colour, tolerance)
 
 
 class Frame:
@@ -54,27 +53,22 @@ def basket_left(shot):
     return min(xs) if xs else None
 
 
-def egg_bottom(shot):
-    """Lowest row of the falling egg's shell in the play area, or None."""
-    for y in range(515, 85, -2):
-        for x in range(0, 620, 2):
-            r, g, b = shot.pixel(x, y)
-            if r > 235 and g > 210 and b > 180 and y < 520:
-                return y
-    return None
-
-
 def start_level(game):
     game.wait_window()
-    time.sleep(1.0)
     harness.end_intro(game)
-    game.key("Return")          # the menu's ENTER starts level 1
-    time.sleep(0.9)             # the level's 500 ms start pause, and some passes
+    # The menu's ENTER, held until level 1 plays.
+    game.hold_key("Return", until=lambda: playing(Frame(game)))
+    harness.wait_until(lambda: passes_run(Frame(game)), "the level's first pass")
 
 
 def playing(shot):
     """The level is still on: the field's side panel, not a level-end screen."""
     return near(shot.pixel(700, 300), (123, 72, 33), 16) and bar_bottom(shot) < 190
+
+
+def passes_run(shot):
+    """The level's passes have begun: its badge, drawn by every pass, shows."""
+    return all(near(shot.pixel(x, y), (165, 101, 41)) for x, y in ((690, 515), (760, 540)))
 
 
 def field_badge_clock_and_basket():
@@ -91,94 +85,72 @@ def field_badge_clock_and_basket():
               "no level badge at (680,505)")
         check(first.count(black, (653, 236, 700, 299), tolerance=20) < 0.5 * 48 * 64,
               "no clock panel at (653,236)")
-        check(first.count(METER, (753, 35, 788, 300), tolerance=10) == 0,
-              "the break meter is not empty at the start")
         check(first.count((255, 255, 0), (180, 565, 640, 599), tolerance=40) < 30,
               "level 1 shows the life-egg hint")
 
         # The basket starts at x 300 and moves 7 pixels a pass while an arrow
-        # is held; about 70 passes a second.
+        # is held. A held, the eggs fall slowly: the level lasts while the
+        # basket is tried however slowly the machine runs.
         def basket(name=None):
             shot = game.screenshot(name) if name else Frame(game)
             check(playing(shot), "the level ended while the basket was tried")
             return basket_left(shot)
         x0 = basket()
         check(x0 is not None and 290 <= x0 <= 310, "basket not at x 300 but %s" % x0)
-        game.keydown("Left")
-        time.sleep(0.4)
-        game.keyup("Left")
-        time.sleep(0.1)
-        x1 = basket("level-1-basket-left")
-        check(x1 is not None and x1 < x0 - 60, "Left moved the basket from %s to %s" % (x0, x1))
-        game.keydown("Right")
-        time.sleep(0.4)
-        game.keyup("Right")
-        time.sleep(0.1)
-        x2 = basket()
-        check(x2 is not None and x2 > x1 + 60, "Right moved the basket from %s to %s" % (x1, x2))
-        # Held until it stops: a slow machine runs fewer passes a second.
-        game.keydown("Right")
-        x3, end = x2, time.time() + 6
-        while time.time() < end:
-            time.sleep(0.4)
-            x_now = basket()
-            if x_now == x3 and x_now is not None and x_now > 500:
-                break
-            x3 = x_now
-        game.keyup("Right")
-        x3 = basket("level-1-basket-right")
-        check(x3 is not None and 545 <= x3 <= 560, "the basket did not stop at x 552 (%s)" % x3)
+        game.keydown("a")
+        try:
+            game.hold_key("Left", until=lambda: (basket() or x0) < x0 - 60)
+            x1 = basket("level-1-basket-left")
+            check(x1 is not None and x1 < x0 - 60, "Left moved the basket from %s to %s" % (x0, x1))
+            game.hold_key("Right", until=lambda: (basket() or x1) > x1 + 60)
+            x2 = basket()
+            check(x2 is not None and x2 > x1 + 60, "Right moved the basket from %s to %s" % (x1, x2))
+            # Held until it stops at the right edge.
+            last = [x2]
 
-        later = game.screenshot("level-1-clock")
-        check(playing(later), "the level ended before the clock was read")
-        check(later.differs(first, (749, 270, 786, 289)), "the clock's seconds do not count")
-        check(not later.differs(first, (680, 505, 780, 560)), "the badge changed")
+            def stopped():
+                x_now = basket()
+                still = x_now == last[0] and x_now is not None and x_now > 500
+                last[0] = x_now
+                return still
+            game.hold_key("Right", until=stopped)
+            x3 = basket("level-1-basket-right")
+            check(x3 is not None and 545 <= x3 <= 560, "the basket did not stop at x 552 (%s)" % x3)
+
+            later = game.screenshot_until(
+                "level-1-clock", lambda shot: shot.differs(first, (749, 270, 786, 289)))
+            check(playing(later), "the level ended before the clock was read")
+            check(not later.differs(first, (680, 505, 780, 560)), "the badge changed")
+        finally:
+            game.keyup("a")
+
+
+def failed_panel(shot):
+    """The level-failed panel covers the middle of the window."""
+    lit = sum(1 for y in range(144, 431, 8) for x in range(103, 641, 8)
+              if shot.pixel(x, y) != (0, 0, 0))
+    return lit > 0.5 * 68 * 36
 
 
 def lost_when_left_alone():
     with harness.start() as game:
         start_level(game)
-        pid = game.proc.pid
         seen = []
-        end = time.time() + 90
-        # Watch the meter grow a step a break, up to nine.
+        # Watch the meter grow a step a break until the failed panel comes.
         while True:
-            check(time.time() < end, "nine breaks did not come (meter at %s)" % seen[-1:])
-            bottom = bar_bottom(Frame(game))
-            check(bottom in (34, 50, 66, 81, 97, 112, 128, 143, 159, 174),
+            frame = harness.wait_until(lambda: Frame(game), "a look at the window")
+            if failed_panel(frame):
+                break
+            check(len(seen) < 100000, "no level-failed screen")
+            bottom = bar_bottom(frame)
+            check(bottom in (34, 50, 66, 81, 97, 112, 128, 143, 159, 174, 190),
                   "the meter's bar ends on row %d" % bottom)
             if not seen or seen[-1] != bottom:
                 seen.append(bottom)
-            if bottom == 174:
-                break
-            time.sleep(0.2)
+            check(game.proc.poll() is None, "the game ended")
         check(seen == sorted(seen), "the bar shrank: %s" % seen)
 
-        # The tenth break hands over to the level-failed screen on the next
-        # pass, 13 ms later; stop the game and let it run in small slices to
-        # see the bar of the tenth break before that screen covers it.
-        os.kill(pid, signal.SIGSTOP)
-        try:
-            steps = 0
-            while True:
-                frame = Frame(game)
-                bottom = bar_bottom(frame)
-                if bottom == 190:
-                    break
-                check(bottom == 174, "the meter went from 174 to %d" % bottom)
-                steps += 1
-                check(steps < 3000, "no tenth break")
-                egg = egg_bottom(frame)
-                slice_ms = 60 if egg is not None and egg < 380 else 2
-                os.kill(pid, signal.SIGCONT)
-                time.sleep(slice_ms / 1000.0)
-                os.kill(pid, signal.SIGSTOP)
-            game.screenshot("level-1-tenth-break")
-        finally:
-            os.kill(pid, signal.SIGCONT)
-
-        time.sleep(1.0)
-        failed = game.screenshot("level-1-failed")
+        failed = game.screenshot_until("level-1-failed", failed_panel)
         check(failed.count((0, 0, 0), (103, 144, 640, 430)) < 0.5 * 538 * 287,
               "no level-failed panel after the tenth break")
         check(game.proc.poll() is None, "the game ended")

@@ -7,7 +7,6 @@ button opens once."""
 import os
 import shutil
 import tempfile
-import time
 
 import harness
 from harness import check
@@ -27,56 +26,37 @@ def changed(a, b, box=FULL, step=4):
     return differ / total
 
 
-def hold(game, key, seconds=0.2):
-    """Screens read ENTER and ESC as held keys: press, wait, let go."""
-    game.keydown(key)
-    time.sleep(seconds)
-    game.keyup(key)
-    time.sleep(0.4)
-
-
-def click(game, x, y, name):
-    game.click(x, y)
-    game.move(795, 595)  # out of the way of what the screen shows
-    time.sleep(0.4)
-    return game.screenshot(name)
-
-
-def wait_for(game, name, test, timeout):
-    end = time.time() + timeout
-    while time.time() < end:
-        check(game.proc.poll() is None, "the game ended while waiting for " + name)
-        shot = game.screenshot(name)
-        if test(shot):
-            return shot
-        time.sleep(0.5)
-    fail_shot = game.screenshot(name + "-timeout")
-    harness.fail("no %s within %d s (see %s)" % (name, timeout, fail_shot.path))
+def press_to(game, x, y, name, shows):
+    """The screens' buttons here act while down: the button is held until the
+    window shows(what it opened), and the pointer then moved out of the way."""
+    game.press_button(x, y, until=lambda: shows(game.screenshot(name)))
+    game.move(795, 595)
+    return game.steady_screenshot(name)
 
 
 def menu_instructions_credits(game):
     harness.end_intro(game)
     game.move(795, 595)
-    time.sleep(0.3)
-    menu = game.screenshot("screens-menu")
+    menu = game.steady_screenshot("screens-menu")
     check(menu.count((0, 0, 0)) < 800 * 600 // 2, "the menu is mostly black")
 
-    instructions = click(game, 150, 415, "screens-instructions")
-    check(changed(menu, instructions) > 0.3, "Instructions did not change the window")
-    back = click(game, 690, 495, "screens-instructions-back")
+    instructions = press_to(game, 150, 415, "screens-instructions",
+                            lambda shot: changed(menu, shot) > 0.3)
+    back = press_to(game, 690, 495, "screens-instructions-back",
+                    lambda shot: changed(menu, shot) < 0.01)
     check(changed(menu, back) < 0.01, "Back on the instructions did not show the menu again")
 
-    credits = click(game, 180, 458, "screens-credits")
-    check(changed(menu, credits) > 0.3, "Credits did not change the window")
+    credits = press_to(game, 180, 458, "screens-credits",
+                       lambda shot: changed(menu, shot) > 0.3)
     check(changed(instructions, credits) > 0.3, "the credits look like the instructions")
-    back = click(game, 680, 530, "screens-credits-back")
+    back = press_to(game, 680, 530, "screens-credits-back",
+                    lambda shot: changed(menu, shot) < 0.01)
     check(changed(menu, back) < 0.01, "Back on the credits did not show the menu again")
     return menu
 
 
 def lost_level(game, menu):
-    hold(game, "Return")
-    time.sleep(0.8)  # the level's start pause
+    game.hold_key("Return", until=lambda: changed(menu, game.screenshot("screens-level1")) > 0.3)
     field = game.screenshot("screens-level1")
     check(changed(menu, field) > 0.3, "ENTER on the menu started no level")
 
@@ -87,60 +67,65 @@ def lost_level(game, menu):
     def failed_panel(shot):
         return changed(shot, field, PANEL) > 0.3 and changed(shot, menu, outside) < 0.02
 
-    failed = wait_for(game, "screens-level-failed", failed_panel, 120)
+    failed = game.screenshot_until("screens-level-failed", failed_panel, 180)
     check(changed(failed, menu, PANEL) > 0.3, "the failed panel is missing")
 
-    hold(game, "Return")
-    time.sleep(0.8)
-    again = game.screenshot("screens-level1-again")
-    check(changed(again, field, (0, 0, 600, 140)) < 0.05,
-          "ENTER on the failed panel did not play the level again")
-    check(changed(again, failed, PANEL) > 0.3, "the failed panel stayed")
+    def played_again(shot):
+        return changed(shot, field, (0, 0, 600, 140)) < 0.05 and changed(shot, failed, PANEL) > 0.3
+    game.hold_key("Return", until=lambda: played_again(game.screenshot("screens-level1-again")))
 
-    failed = wait_for(game, "screens-level-failed-again", failed_panel, 120)
-    hold(game, "Escape")
+    game.screenshot_until("screens-level-failed-again", failed_panel, 180)
+    # The failed screen reads ESC at the end of a pass and then waits for its release.
+    game.hold_key("Escape")
     game.move(795, 595)
-    time.sleep(0.4)
-    after = game.screenshot("screens-menu-after-esc")
-    check(changed(after, menu) < 0.01, "ESC on the failed panel did not lead to the menu")
+    game.screenshot_until("screens-menu-after-esc", lambda shot: changed(shot, menu) < 0.01)
     check(game.proc.poll() is None, "the game ended on ESC from the failed panel")
 
 
 def esc_on_the_menu(game):
-    hold(game, "Escape")
-    rc = game.wait_exit(10)
+    game.hold_key("Escape", until=lambda: game.proc.poll() is not None)
+    rc = game.wait_exit()
     check(rc == 1, "ESC on the menu: exit status %s, want 1" % rc)
 
 
 def link_opens_once_per_press():
     """A stand-in browser first on PATH writes down every address it is given."""
     bin_dir = tempfile.mkdtemp(prefix="ovalon-browser-")
-    log = os.path.join(bin_dir, "opened.log")
-    browser = os.path.join(bin_dir, "xdg-open")
-    with open(browser, "w") as f:
-        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % log)
-    os.chmod(browser, 0o755)
+    try:
+        log = os.path.join(bin_dir, "opened.log")
+        browser = os.path.join(bin_dir, "xdg-open")
+        with open(browser, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >> '%s'\n" % log)
+        os.chmod(browser, 0o755)
 
-    def opened():
-        time.sleep(0.5)
-        if not os.path.exists(log):
-            return []
-        with open(log) as f:
-            return f.read().splitlines()
+        def opened():
+            if not os.path.exists(log):
+                return []
+            with open(log) as f:
+                return f.read().splitlines()
 
-    path = bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
-    with harness.start(env={"PATH": path}) as game:
-        game.wait_window()
-        harness.end_intro(game)
-        game.click(100, 20, hold=1.0)  # "More of our games", held a whole second
-        calls = opened()
-        check(len(calls) == 1, "a held press opened the link %d times: %r" % (len(calls), calls))
-        check(calls[0].startswith("http"), "the link opened %r" % calls[0])
-        game.click(100, 20)
-        check(len(opened()) == 2, "a second press did not open the link again")
-        game.screenshot("screens-menu-after-link")
-        check(game.proc.poll() is None, "the game ended on a link")
-    shutil.rmtree(bin_dir, ignore_errors=True)
+        path = bin_dir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+        with harness.start(env={"PATH": path}) as game:
+            game.wait_window()
+            harness.end_intro(game)
+
+            def held_long():  # "More of our games", held over many passes
+                if not opened():
+                    return False
+                game.some_passes("the link held")
+                return True
+            game.press_button(100, 20, until=held_long)
+            game.some_passes("the link let go")
+            calls = opened()
+            check(len(calls) == 1, "a held press opened the link %d times: %r" % (len(calls), calls))
+            check(calls[0].startswith("http"), "the link opened %r" % calls[0])
+            game.press_button(100, 20, until=lambda: len(opened()) >= 2)
+            game.some_passes("the link let go")
+            check(len(opened()) == 2, "a second press opened the link %d times" % (len(opened()) - 1))
+            game.screenshot("screens-menu-after-link")
+            check(game.proc.poll() is None, "the game ended on a link")
+    finally:
+        shutil.rmtree(bin_dir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -2,9 +2,9 @@
 error with status 2 when the window or an asset cannot be had."""
 
 import os
+import shutil
 import subprocess
 import tempfile
-import time
 
 import harness
 from harness import check
@@ -14,15 +14,14 @@ def window_and_quiet_terminal():
     with harness.start() as game:
         game.wait_window()
         check(game.title() == harness.TITLE, "window title is %r" % game.title())
-        time.sleep(1.5)  # the opening scene plays, sound probing is long done
-        shot = game.screenshot("startup-intro")
-        check(shot.count((0, 0, 0)) < 800 * 600, "the window is still all black")
+        # The opening scene plays; sound probing is done before it draws.
+        game.screenshot_until("startup-intro", lambda shot: shot.count((0, 0, 0)) < 800 * 600)
         check(game.stderr() == "", "the terminal is not quiet: %r" % game.stderr())
 
 
 def failure(workdir, what, display=True):
     with harness.start(workdir, display=display) as game:
-        rc = game.wait_exit(20)
+        rc = game.wait_exit()
         out = game.stderr()
         check(rc == 2, "%s: exit status %s, want 2 (%r)" % (what, rc, out))
         lines = out.strip().splitlines()
@@ -33,15 +32,18 @@ def failure(workdir, what, display=True):
 def datafile_of(count):
     """A datafile of `count` plain data objects, made with Allegro's own dat tool."""
     folder = tempfile.mkdtemp(prefix="ovalon-dat-")
-    out = os.path.join(folder, "test.dat")
-    for i in range(count):
-        piece = os.path.join(folder, "piece%02d" % i)
-        with open(piece, "wb") as f:
-            f.write(b"x")
-        subprocess.run(["dat", "-a", "-t", "DATA", out, piece], check=True,
-                       stdout=subprocess.DEVNULL)
-    with open(out, "rb") as f:
-        return f.read()
+    try:
+        out = os.path.join(folder, "test.dat")
+        for i in range(count):
+            piece = os.path.join(folder, "piece%02d" % i)
+            with open(piece, "wb") as f:
+                f.write(b"x")
+            subprocess.run(["dat", "-a", "-t", "DATA", out, piece], check=True,
+                           stdout=subprocess.DEVNULL)
+        with open(out, "rb") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def wrong_datafiles():
