@@ -40,6 +40,7 @@ BINARY = os.environ.get("OVALON_BINARY", "")
 DATA_DIR = os.environ.get("OVALON_DATA_DIR", "")
 ARTIFACTS = os.environ.get("OVALON_ARTIFACTS", os.path.join(tempfile.gettempdir(), "ovalon-e2e"))
 TITLE = " KESTRUM OVALON "
+TEST_NAME = os.path.splitext(os.path.basename(sys.argv[0]))[0].replace("test_", "", 1)
 
 # A loaded machine may keep the game off the processor for seconds; every wait
 # for the game gives it this long.
@@ -201,15 +202,19 @@ class Game:
             self.xdotool("mouseup", "1")
 
     def screenshot(self, name):
+        """Kept as <test>-<name>.png: the tests run side by side and share the
+        folder. Read from the game's own folder, where no other test writes."""
         os.makedirs(ARTIFACTS, exist_ok=True)
-        path = os.path.join(ARTIFACTS, name + ".png")
+        path = os.path.join(ARTIFACTS, "%s-%s.png" % (TEST_NAME, name))
+        taken = os.path.join(self.workdir, "screenshot.png")
         ox, oy = self.origin()
         crop = "800x600+%d+%d" % (ox, oy)
         subprocess.run(["import", "-display", self.display, "-window", "root",
-                        "-crop", crop, "+repage", path], env=self.env, check=True,
+                        "-crop", crop, "+repage", taken], env=self.env, check=True,
                        capture_output=True)
-        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"],
+        rgb = subprocess.run(["convert", taken, "-depth", "8", "rgb:-"],
                              capture_output=True, check=True).stdout
+        shutil.move(taken, path)
         return Shot(path, 800, 600, rgb)
 
     def screenshot_until(self, name, pred, timeout=LONG_WAIT):
