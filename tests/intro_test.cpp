@@ -280,6 +280,14 @@ std::string beat(int hold, int pass)
     return n < hold + 2 ? "fly1" : n < hold + 4 ? "fly2" : "fly3";
 }
 
+std::vector<unsigned> rests_taken;
+
+unsigned note_rest(unsigned ms)
+{
+    rests_taken.push_back(ms);
+    return ms;
+}
+
 TEST_F(IntroScene, BackgroundsThunderAndBirdsFollowTheirSchedule)
 {
     const int last = 139;  // two whole cycles and the first pass of a third
@@ -287,8 +295,14 @@ TEST_F(IntroScene, BackgroundsThunderAndBirdsFollowTheirSchedule)
         if (n == last)
             press(KEY_SPACE, ' ');
     };
+    rests_taken.clear();
+    on_each_rest(note_rest);
     show_intro();
+    on_each_rest(nullptr);
     ASSERT_EQ((int)passes.size(), last);
+    // Every pass rests a tenth of a second: the flashes come 68 passes, at
+    // least 6.8 s, apart.
+    EXPECT_EQ(rests_taken, std::vector<unsigned>(last, 100));
 
     for (int n = 1; n <= last; n++) {
         const pass_seen &p = passes[n - 1];
