@@ -2,10 +2,8 @@
 // link areas under a held button.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <fstream>
-#include <pthread.h>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -26,8 +24,21 @@ static std::atomic<bool> quick_rests{false};
 enum { NO_ASK, ASK_WIN, ASK_LOSE };
 static std::atomic<int> asked{NO_ASK};
 
+// How deep the game's calls reach, noted at every rest: every screen rests on
+// each of its passes, so a screen left nested below the one now running shows
+// in the depth of each rest of it, whatever the machine's speed.
+static std::atomic<uintptr_t> deepest{UINTPTR_MAX};
+
+static void note_depth()
+{
+    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (here < deepest)
+        deepest = here;
+}
+
 static unsigned player_in_the_rest(unsigned ms)
 {
+    note_depth();
     if (ms == 3) {
         switch (asked.exchange(NO_ASK)) {
         case ASK_WIN:
@@ -44,21 +55,6 @@ static unsigned player_in_the_rest(unsigned ms)
 }
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Stack depth, sampled: another thread interrupts the game thread with a
-// signal, and the handler notes how far down the stack it runs.
-// ---------------------------------------------------------------------------
-
-std::atomic<uintptr_t> deepest{UINTPTR_MAX};
-
-void note_depth(int)
-{
-    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    uintptr_t seen = deepest.load();
-    while (here < seen && !deepest.compare_exchange_weak(seen, here)) {
-    }
-}
 
 // Screens are told apart by probes that only their own pictures cover. A
 // window being drawn over is half old, half new, and a level-end screen's
@@ -249,24 +245,11 @@ void full_tables()
     on_each_rest(player_in_the_rest);
     key[KEY_A] = 1;  // the eggs at their slowest: a level seldom ends before the player's move
 
-    struct sigaction sa = {};
-    sa.sa_handler = note_depth;  // on the interrupted thread's own stack
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGUSR1, &sa, nullptr);
-
     static std::atomic<uintptr_t> base{0};
-    static std::atomic<bool> sampling{true};
     std::thread game([] {
         base = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
         run_screens();
         _exit(7);  // the menu returned: not a way this run takes
-    });
-    pthread_t game_handle = game.native_handle();
-    std::thread sampler([game_handle] {
-        while (sampling) {
-            pthread_kill(game_handle, SIGUSR1);
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
     });
 
     expect(on_menu, "no menu at the start", 0);
@@ -274,14 +257,10 @@ void full_tables()
     for (int round = 0; round < rounds; round++) {
         deepest = UINTPTR_MAX;
         play_round(round);
-        while (deepest == UINTPTR_MAX) {  // a round the sampler missed
-            pthread_kill(game_handle, SIGUSR1);
-            pause_ms(1);
-        }
+        if (deepest == UINTPTR_MAX)
+            give_up("the round rested nowhere", round);
         depth.push_back(long(base - deepest.load()));
     }
-    sampling = false;
-    sampler.join();
 
     std::ofstream out(report);
     for (long d : depth)
@@ -315,8 +294,8 @@ TEST(Navigation, TheStackStaysFlatOverAThousandRoundsOfPlay)
     for (long d; in >> d;)
         depth.push_back(d);
     ASSERT_EQ(depth.size(), size_t(rounds));
-    // The first rounds also reach first-time paths (glyphs rendered and
-    // cached, files created), so the comparison starts once those are done.
+    // Rounds 100-299 stand for the early evening, well clear of its first
+    // rounds, where files are made and glyphs cached.
     long early = max_of(depth, 100, 300), late = max_of(depth, rounds - 200, rounds);
     long all = max_of(depth, 0, rounds);
     std::ostringstream says;
