@@ -18,6 +18,7 @@ generous deadline, and holds a key or button until the game has taken it in:
         game.hold_key("Escape")            # held while the game thread sleeps WAIT_SLEEPS times
         game.press_button(300, 450, until=...)
         shot = game.screenshot_until("menu", lambda shot: ...)
+        with game.stopped(): ...           # the game held still while the test looks
         harness.wait_until(lambda: ..., "what was awaited")
 
 Everything a test starts (Xvfb, the game) runs in a process group of its own and
@@ -28,6 +29,7 @@ images/ and sounds/), OVALON_ARTIFACTS (where screenshots go).
 """
 
 import atexit
+import contextlib
 import os
 import shutil
 import signal
@@ -155,6 +157,16 @@ class Game:
     def move(self, x, y):
         ox, oy = self.origin()
         self.xdotool("mousemove", "--sync", str(ox + x), str(oy + y))
+
+    @contextlib.contextmanager
+    def stopped(self):
+        """The game stopped (SIGSTOP) while the test looks at length: on a slow
+        machine a level would otherwise play on while the test thinks."""
+        os.kill(self.proc.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.proc.pid, signal.SIGCONT)
 
     def sleeps(self):
         """How often the game's main thread has gone to sleep so far."""

@@ -74,36 +74,42 @@ def passes_run(shot):
 def field_badge_clock_and_basket():
     with harness.start() as game:
         start_level(game)
-        first = game.screenshot("level-1-start")
-        black = (0, 0, 0)
-        check(playing(first), "the level's play field is not shown")
-        check(first.count(black, (0, 90, 619, 420)) > 0.9 * 620 * 330,
-              "the play area is not the black field")
-        check(first.count(black, (625, 0, 799, 420), tolerance=20) < 0.2 * 175 * 420,
-              "the side panel of the field is not drawn")
-        check(first.count(black, (680, 505, 780, 560), tolerance=20) < 0.3 * 101 * 56,
-              "no level badge at (680,505)")
-        check(first.count(black, (653, 236, 700, 299), tolerance=20) < 0.5 * 48 * 64,
-              "no clock panel at (653,236)")
-        check(first.count((255, 255, 0), (180, 565, 640, 599), tolerance=40) < 30,
-              "level 1 shows the life-egg hint")
+        # The game stands still while the test looks: the level is not lost meanwhile.
+        with game.stopped():
+            first = game.screenshot("level-1-start")
+            black = (0, 0, 0)
+            check(playing(first), "the level's play field is not shown")
+            check(first.count(black, (0, 90, 619, 420)) > 0.9 * 620 * 330,
+                  "the play area is not the black field")
+            check(first.count(black, (625, 0, 799, 420), tolerance=20) < 0.2 * 175 * 420,
+                  "the side panel of the field is not drawn")
+            check(first.count(black, (680, 505, 780, 560), tolerance=20) < 0.3 * 101 * 56,
+                  "no level badge at (680,505)")
+            check(first.count(black, (653, 236, 700, 299), tolerance=20) < 0.5 * 48 * 64,
+                  "no clock panel at (653,236)")
+            check(first.count((255, 255, 0), (180, 565, 640, 599), tolerance=40) < 30,
+                  "level 1 shows the life-egg hint")
 
         # The basket starts at x 300 and moves 7 pixels a pass while an arrow
-        # is held. A held, the eggs fall slowly: the level lasts while the
-        # basket is tried however slowly the machine runs.
+        # is held. With A held the eggs fall slowly, and the game stands still
+        # while the test looks: the level lasts while the basket is tried.
         def basket(name=None):
             shot = game.screenshot(name) if name else Frame(game)
             check(playing(shot), "the level ended while the basket was tried")
             return basket_left(shot)
-        x0 = basket()
+
+        def looked(name=None):
+            with game.stopped():
+                return basket(name)
+        x0 = looked()
         check(x0 is not None and 290 <= x0 <= 310, "basket not at x 300 but %s" % x0)
         game.keydown("a")
         try:
             game.hold_key("Left", until=lambda: (basket() or x0) < x0 - 60)
-            x1 = basket("level-1-basket-left")
+            x1 = looked("level-1-basket-left")
             check(x1 is not None and x1 < x0 - 60, "Left moved the basket from %s to %s" % (x0, x1))
             game.hold_key("Right", until=lambda: (basket() or x1) > x1 + 60)
-            x2 = basket()
+            x2 = looked()
             check(x2 is not None and x2 > x1 + 60, "Right moved the basket from %s to %s" % (x1, x2))
             # Held until it stops at the right edge.
             last = [x2]
@@ -114,7 +120,7 @@ def field_badge_clock_and_basket():
                 last[0] = x_now
                 return still
             game.hold_key("Right", until=stopped)
-            x3 = basket("level-1-basket-right")
+            x3 = looked("level-1-basket-right")
             check(x3 is not None and 545 <= x3 <= 560, "the basket did not stop at x 552 (%s)" % x3)
 
             later = game.screenshot_until(
