@@ -16,7 +16,12 @@ jobs=$(nproc)
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovalon-run-XXXXXX")
 xvfb_pid=""
 display=""
+ctest_pid=""
 clean_up() {
+  if [ -n "$ctest_pid" ]; then
+    kill -TERM -- "-$ctest_pid" 2>/dev/null || true
+    wait "$ctest_pid" 2>/dev/null || true
+  fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -62,7 +67,15 @@ run_suite() {   # build folder, extra cmake arguments...
   local passed=0 failed=0 run=0 names=""
   if cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
      cmake --build "$dir" -j "$jobs"; then
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1200) 2>&1 | tee "$log" || true
+    # In a process group of its own, waited for in the background: a signal
+    # to this script then ends every test at once, and each cleans up.
+    (cd "$dir" && exec setsid ctest --output-on-failure -j "$jobs" --timeout 1200) >"$log" 2>&1 &
+    ctest_pid=$!
+    tail -n +1 -f --pid="$ctest_pid" "$log" &
+    tail_pid=$!
+    wait "$ctest_pid" || true
+    ctest_pid=""
+    wait "$tail_pid" || true
     local line
     line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
     if [ -n "$line" ]; then
