@@ -123,9 +123,18 @@ def field_badge_clock_and_basket():
             x3 = looked("level-1-basket-right")
             check(x3 is not None and 545 <= x3 <= 560, "the basket did not stop at x 552 (%s)" % x3)
 
-            later = game.screenshot_until(
-                "level-1-clock", lambda shot: shot.differs(first, (749, 270, 786, 289)))
+            seconds = (749, 270, 786, 289)
+
+            def counted():
+                frame = Frame(game)
+                return any(frame.pixel(x, y) != first.pixel(x, y)
+                           for y in range(seconds[1], seconds[3] + 1)
+                           for x in range(seconds[0], seconds[2] + 1))
+            harness.wait_until(counted, "the clock's seconds counting")
+            with game.stopped():
+                later = game.screenshot("level-1-clock")
             check(playing(later), "the level ended before the clock was read")
+            check(later.differs(first, seconds), "the clock's seconds do not count")
             check(not later.differs(first, (680, 505, 780, 560)), "the badge changed")
         finally:
             game.keyup("a")
