@@ -3,9 +3,9 @@
     import harness
     with harness.start() as game:          # stages a data folder, starts Xvfb and the game
         game.wait_window()                 # the game's window is mapped
-        game.key("Return")                 # a key press and release (xdotool key names)
+        game.key("space")                  # a tap, for what the game reads from its key buffer
         game.keydown("Left"); game.keyup("Left")
-        game.click(300, 450)               # window coordinates
+        game.move(300, 450)                # window coordinates
         shot = game.screenshot("menu")     # PNG of the window, kept in OVALON_ARTIFACTS
         shot.pixel(10, 20)                 # (r, g, b) at window coordinates
         rc = game.wait_exit()              # exit status, or None on time-out
@@ -16,7 +16,7 @@ generous deadline, and holds a key or button until the game has taken it in:
 
         game.hold_key("Return", until=lambda: playing(game.screenshot("x")))
         game.hold_key("Escape")            # held while the game thread sleeps WAIT_SLEEPS times
-        game.press_button(300, 450, until=...)
+        game.press_button(300, 450, until=...)  # window coordinates
         shot = game.screenshot_until("menu", lambda shot: ...)
         with game.stopped(): ...           # the game held still while the test looks
         harness.wait_until(lambda: ..., "what was awaited")
