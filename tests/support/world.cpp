@@ -44,9 +44,15 @@ void world_init()
     if (started)
         return;
     started = true;
-    if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0) {
-        fprintf(stderr, "world_init: Allegro needs an X display (run under Xvfb)\n");
-        abort();
+    // A busy X server may turn a connection away for a moment: try again for
+    // half a minute before giving up.
+    for (int tries = 0; install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0; tries++) {
+        fprintf(stderr, "world_init: no X display yet (%s)\n", allegro_error);
+        if (tries == 300) {
+            fprintf(stderr, "world_init: Allegro needs an X display (run under Xvfb)\n");
+            abort();
+        }
+        usleep(100000);
     }
     algif_init();
     alfont_init();
