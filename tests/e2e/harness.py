@@ -391,6 +391,18 @@ def near(p, colour, tolerance=12):
     return all(abs(p[k] - colour[k]) <= tolerance for k in range(3))
 
 
+def changed(a, b, box=None, step=4):
+    """The share of sampled pixels of box (the whole window when None) that
+    differ between two looks (screenshots or quicker frames)."""
+    x0, y0, x1, y1 = box or (0, 0, 799, 599)
+    total = differ = 0
+    for y in range(y0, y1 + 1, step):
+        for x in range(x0, x1 + 1, step):
+            total += 1
+            differ += a.pixel(x, y) != b.pixel(x, y)
+    return differ / total
+
+
 def on_menu(shot):
     """The main menu's picture: its sky at the top right, its grass at the bottom left."""
     return near(shot.pixel(790, 10), (90, 186, 247)) and near(shot.pixel(10, 590), (66, 158, 49))

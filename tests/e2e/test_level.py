@@ -54,11 +54,13 @@ def basket_left(shot):
 
 
 def start_level(game):
+    """Plays level 1 from the menu; returns the menu as it was."""
     game.wait_window()
-    harness.end_intro(game)
+    menu = harness.end_intro(game)
     # The menu's ENTER, held until level 1 plays.
     game.hold_key("Return", until=lambda: playing(Frame(game)))
     harness.wait_until(lambda: passes_run(Frame(game)), "the level's first pass")
+    return menu
 
 
 def playing(shot):
@@ -140,23 +142,15 @@ def field_badge_clock_and_basket():
             game.keyup("a")
 
 
-def failed_panel(shot):
-    """The level-failed panel covers the middle of the window."""
-    lit = sum(1 for y in range(144, 431, 8) for x in range(103, 641, 8)
-              if shot.pixel(x, y) != (0, 0, 0))
-    return lit > 0.5 * 68 * 36
-
-
 def lost_when_left_alone():
     with harness.start() as game:
-        start_level(game)
+        menu = start_level(game)
         seen = []
-        # Watch the meter grow a step a break until the failed panel comes.
+        # Watch the meter grow a step a break until the field gives way.
         while True:
-            frame = harness.wait_until(lambda: Frame(game), "a look at the window")
-            if failed_panel(frame):
+            frame = Frame(game)
+            if not playing(frame):
                 break
-            check(len(seen) < 100000, "no level-failed screen")
             bottom = bar_bottom(frame)
             check(bottom in (34, 50, 66, 81, 97, 112, 128, 143, 159, 174, 190),
                   "the meter's bar ends on row %d" % bottom)
@@ -165,7 +159,9 @@ def lost_when_left_alone():
             check(game.proc.poll() is None, "the game ended")
         check(seen == sorted(seen), "the bar shrank: %s" % seen)
 
-        failed = game.screenshot_until("level-1-failed", failed_panel)
+        # The failed panel comes over what the back buffer last held: the menu.
+        failed = game.screenshot_until(
+            "level-1-failed", lambda shot: harness.changed(shot, menu, (103, 144, 640, 430)) > 0.3)
         check(failed.count((0, 0, 0), (103, 144, 640, 430)) < 0.5 * 538 * 287,
               "no level-failed panel after the tenth break")
         check(game.proc.poll() is None, "the game ended")

@@ -9,21 +9,9 @@ import shutil
 import tempfile
 
 import harness
-from harness import check
+from harness import changed, check
 
-FULL = (0, 0, 799, 599)
 PANEL = (103, 144, 640, 430)
-
-
-def changed(a, b, box=FULL, step=4):
-    """The share of sampled pixels of box that differ between two shots."""
-    x0, y0, x1, y1 = box
-    total = differ = 0
-    for y in range(y0, y1 + 1, step):
-        for x in range(x0, x1 + 1, step):
-            total += 1
-            differ += a.pixel(x, y) != b.pixel(x, y)
-    return differ / total
 
 
 def press_to(game, x, y, name, shows):
@@ -65,7 +53,8 @@ def lost_level(game, menu):
     outside = (660, 450, 790, 590)
 
     def failed_panel(shot):
-        return changed(shot, field, PANEL) > 0.3 and changed(shot, menu, outside) < 0.02
+        return (changed(shot, field, PANEL) > 0.3 and changed(shot, menu, PANEL) > 0.3 and
+                changed(shot, menu, outside) < 0.02)
 
     failed = game.screenshot_until("screens-level-failed", failed_panel, 180)
     check(changed(failed, menu, PANEL) > 0.3, "the failed panel is missing")
