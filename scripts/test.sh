@@ -16,11 +16,11 @@ jobs=$(nproc)
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovalon-run-XXXXXX")
 xvfb_pid=""
 display=""
-ctest_pid=""
+child_pid=""
 clean_up() {
-  if [ -n "$ctest_pid" ]; then
-    kill -TERM -- "-$ctest_pid" 2>/dev/null || true
-    wait "$ctest_pid" 2>/dev/null || true
+  if [ -n "$child_pid" ]; then
+    kill -TERM -- "-$child_pid" 2>/dev/null || true
+    wait "$child_pid" 2>/dev/null || true
   fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
@@ -61,21 +61,25 @@ total_passed=0
 total_failed=0
 summaries=()
 
+# Runs a command in a process group of its own, waited for in the background:
+# a signal to this script then ends it, and all it started, at once.
+in_background() {
+  setsid "$@" &
+  child_pid=$!
+  local status=0
+  wait "$child_pid" || status=$?
+  child_pid=""
+  return "$status"
+}
+
 run_suite() {   # build folder, extra cmake arguments...
   local dir=$1; shift
   local log="$work/$(basename "$dir").log"
   local passed=0 failed=0 run=0 names=""
   if cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
-     cmake --build "$dir" -j "$jobs"; then
-    # In a process group of its own, waited for in the background: a signal
-    # to this script then ends every test at once, and each cleans up.
-    (cd "$dir" && exec setsid ctest --output-on-failure -j "$jobs" --timeout 1200) >"$log" 2>&1 &
-    ctest_pid=$!
-    tail -n +1 -f --pid="$ctest_pid" "$log" &
-    tail_pid=$!
-    wait "$ctest_pid" || true
-    ctest_pid=""
-    wait "$tail_pid" || true
+     in_background cmake --build "$dir" -j "$jobs"; then
+    in_background sh -c '"$@" 2>&1 | tee "$0"' "$log" \
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 1200 || true
     local line
     line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
     if [ -n "$line" ]; then
