@@ -363,9 +363,7 @@ TEST_F(Links, AReleaseDuringALevelStillRearmsTheLink)
         game_thread game;
         game.start(firstpage);
         ASSERT_TRUE(browser.calls_reach(1));
-        key[KEY_ENTER] = 1;  // the button still held
-        ASSERT_TRUE(eventually([] { return on_field(); }));
-        key[KEY_ENTER] = 0;
+        ASSERT_TRUE(hold_key_until(KEY_ENTER, on_field));  // the button still held
         mouse_b = 0;
         ASSERT_NE(mouse_callback, nullptr);
         mouse_callback(MOUSE_FLAG_LEFT_UP);  // what Allegro's mouse driver reports

@@ -70,15 +70,6 @@ inline bool a_whole_pass(int rests_a_pass = 1)
 // A level rests twice a pass, and once more before its first pass.
 enum { LEVEL_RESTS_A_PASS = 2 };
 
-// Holds a key down for a whole pass of the screen, then lets it go.
-inline bool hold_key(int k, int rests_a_pass = 1)
-{
-    key[k] = 1;
-    bool seen = a_whole_pass(rests_a_pass);
-    key[k] = 0;
-    return seen;
-}
-
 // Holds a key down until pred holds (the screen shows what the key does),
 // then lets it go.
 template <class Pred>
