@@ -45,12 +45,20 @@ def bar_bottom(shot):
 
 
 def basket_left(shot):
-    """Left edge of the basket: the wicker along row 495 of the play area."""
+    """Left edge of the basket: the widest run of wicker along row 495 of the play
+    area (an egg passing that row shows only a pixel or two of its outline)."""
     def wicker(p):
         r, g, b = p
         return r >= 70 and r > g > b and b < 90
-    xs = [x for x in range(0, 620) if wicker(shot.pixel(x, 495))]
-    return min(xs) if xs else None
+    runs = []
+    for x in range(0, 620):
+        if wicker(shot.pixel(x, 495)):
+            if runs and x - runs[-1][1] <= 6:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+    widest = max(runs, key=lambda r: r[1] - r[0], default=None)
+    return widest[0] if widest and widest[1] - widest[0] > 30 else None
 
 
 def start_level(game):
