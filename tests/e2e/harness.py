@@ -259,6 +259,22 @@ class Game:
         except subprocess.TimeoutExpired:
             return None
 
+    def threads(self):
+        """Where each thread of the game waits now (kernel wait channel and system
+        call), for the message of a test that gave up waiting for it."""
+        out = []
+        try:
+            for tid in sorted(os.listdir("/proc/%d/task" % self.proc.pid), key=int):
+                base = "/proc/%d/task/%s/" % (self.proc.pid, tid)
+                with open(base + "wchan") as f:
+                    wchan = f.read().strip()
+                with open(base + "syscall") as f:
+                    call = f.read().split()[0]
+                out.append("%s:%s/%s" % (tid, wchan, call))
+        except OSError:
+            pass
+        return " ".join(out) or "gone"
+
     def stderr(self):
         with open(self._log_path, "rb") as f:
             return f.read().decode("utf-8", "replace")

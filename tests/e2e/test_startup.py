@@ -23,7 +23,8 @@ def failure(workdir, what, display=True):
     with harness.start(workdir, display=display) as game:
         rc = game.wait_exit()
         out = game.stderr()
-        check(rc == 2, "%s: exit status %s, want 2 (%r)" % (what, rc, out))
+        check(rc == 2, "%s: exit status %s, want 2 (%r; threads %s)"
+              % (what, rc, out, game.threads() if rc is None else "ended"))
         lines = out.strip().splitlines()
         check(len(lines) == 1, "%s: want one line, got %r" % (what, out))
         return lines[0]
