@@ -40,7 +40,7 @@
 namespace {
 
 // Whether the last read of each level's file met a file it could not read,
-// and whether that has been said.
+// and whether that has been said since a read last went well.
 bool unreadable[LAST_LEVEL];
 bool unreadable_said[LAST_LEVEL];
 
@@ -149,6 +149,8 @@ bool read_table_text(int level, size_t &length)
     if (fd < 0) {
         if (errno != ENOENT)
             say_unreadable(level, strerror(errno));
+        else
+            unreadable_said[level - 1] = false;
         return false;
     }
     struct stat st;
@@ -175,6 +177,7 @@ bool read_table_text(int level, size_t &length)
     char more;
     bool cut = length == sizeof table_text && read(fd, &more, 1) == 1;
     close(fd);
+    unreadable_said[level - 1] = false;
     // A line the bound cuts through would read as another row: it goes.
     if (cut)
         while (length > 0 && table_text[length - 1] != '\n')

@@ -119,7 +119,9 @@ const char *walk(walker &w, int32_t count, int depth, object_seen *seen, int kee
             return fault("ends inside the header of object %d", i);
         if (unpacked < 0)
             return fault("object %d is compressed", i);
-        if (stored != unpacked || !w.left((size_t)stored))
+        if (stored != unpacked)
+            return fault("the two sizes of object %d disagree", i);
+        if (!w.left((size_t)stored))
             return fault("object %d runs past the end of the file", i);
         size_t at = w.at, size = (size_t)stored;
         if (type == DAT_END || has_loader(type))
