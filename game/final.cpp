@@ -155,6 +155,7 @@ int main(void)
     if (allegro_init() != 0)
         startup_failure("the X display", *allegro_error ? allegro_error
                         : getenv("DISPLAY") ? "cannot be opened" : "DISPLAY is not set");
+    install_quit_handlers();
     algif_init();
     alfont_init();
     install_keyboard();
@@ -165,7 +166,6 @@ int main(void)
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0)
         startup_failure("the 800x600 window", allegro_error);
     set_window_title(" KESTRUM OVALON ");
-    install_quit_handlers();
 
     loader();
     load_game_datafile("images/test.dat");

@@ -224,7 +224,7 @@ uint32_t datafile_seal(const unsigned char *bytes, size_t size, size_t seal_at);
 
 // quit.cpp: a signal or the window's close button ends the game
 void note_ignored_signals();   // before allegro_init, which replaces the dispositions
-void install_quit_handlers();  // once the window is open
+void install_quit_handlers();  // right after allegro_init
 
 // nameentry.cpp
 char *getname();
