@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <ftw.h>
@@ -169,7 +170,7 @@ TEST(DatafileCheck, NamesTheFaultOfEachDamagedHeader)
 TEST(DatafileCheck, WalksNestedDatafiles)
 {
     auto nest = [](std::vector<unsigned char> inner_tail, uint32_t inner_count) {
-        std::vector<unsigned char> b(12 + 12 + 4);
+        std::vector<unsigned char> b(12 + 12 + 4 + inner_tail.size());
         put32(b, 0, (uint32_t)F_NOPACK_MAGIC);
         put32(b, 4, (uint32_t)DAT_MAGIC);
         put32(b, 8, 1);
@@ -178,7 +179,7 @@ TEST(DatafileCheck, WalksNestedDatafiles)
         put32(b, 16, size);
         put32(b, 20, size);
         put32(b, 24, inner_count);
-        b.insert(b.end(), inner_tail.begin(), inner_tail.end());
+        std::copy(inner_tail.begin(), inner_tail.end(), b.begin() + 28);
         return b;
     };
     std::vector<unsigned char> data_object(12 + 1);
