@@ -73,6 +73,21 @@ void check_font_draws(const char *path)
     destroy_bitmap(glyph);
 }
 
+// Allegro's X driver leaves allegro_error empty when it cannot connect: say
+// which display was tried and what the system answered.
+const char *display_fault(int error)
+{
+    static char why[200];
+    const char *name = getenv("DISPLAY");
+    if (*allegro_error)
+        return allegro_error;
+    if (!name || !*name)
+        return "DISPLAY is not set";
+    snprintf(why, sizeof why, "cannot be opened (DISPLAY=%s%s%s)", name,
+             error ? ": " : "", error ? strerror(error) : "");
+    return why;
+}
+
 }  // namespace
 
 void startup_failure(const char *what, const char *why)
@@ -152,9 +167,9 @@ int main(void)
 
     // Debian's Allegro 4.4 keeps the 4.2 interface the game is written to, but
     // refuses a program that asks for 4.2.1 by number: ask for the headers' own.
+    errno = 0;
     if (allegro_init() != 0)
-        startup_failure("the X display", *allegro_error ? allegro_error
-                        : getenv("DISPLAY") ? "cannot be opened" : "DISPLAY is not set");
+        startup_failure("the X display", display_fault(errno));
     install_quit_handlers();
     algif_init();
     alfont_init();
