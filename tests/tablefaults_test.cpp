@@ -46,6 +46,17 @@ void one_new_row()
     show1[0] = record{"ZED", 5};
 }
 
+// A won level's reads and write, as win_inf makes them, with what it says on
+// stderr.
+std::string won_level()
+{
+    testing::internal::CaptureStderr();
+    fileread(1);
+    one_new_row();
+    filewrite(1);
+    return testing::internal::GetCapturedStderr();
+}
+
 // A fresh folder with an empty txtfiles/, the test working inside it.
 class TableFiles : public ::testing::Test {
 protected:
@@ -71,16 +82,6 @@ protected:
             perror("chdir");
         nftw(dir.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); },
              16, FTW_DEPTH | FTW_PHYS);
-    }
-    // A won level's reads and write, as win_inf makes them, with what it
-    // says on stderr.
-    std::string won_level()
-    {
-        testing::internal::CaptureStderr();
-        fileread(1);
-        one_new_row();
-        filewrite(1);
-        return testing::internal::GetCapturedStderr();
     }
 };
 
@@ -146,11 +147,7 @@ TEST_F(TableFiles, ATableWithoutReadPermissionKeepsItsRows)
     spill(file, TABLE);
     chmod(file, 0200);
     int status = as_nobody([]() {
-        testing::internal::CaptureStderr();
-        fileread(1);
-        one_new_row();
-        filewrite(1);
-        std::string said = testing::internal::GetCapturedStderr();
+        std::string said = won_level();
         return said.find("txtfiles/ovalon1.txt") != std::string::npos &&
                        said.find("cannot be read") != std::string::npos && lines_in(said) == 1
                    ? 0 : 1;
@@ -224,11 +221,7 @@ TEST_F(TableFiles, AReadOnlyFolderFailsTheSaveAndKeepsTheTable)
     spill(file, TABLE);
     chmod("txtfiles", 0555);
     int status = as_nobody([]() {
-        testing::internal::CaptureStderr();
-        fileread(1);
-        one_new_row();
-        filewrite(1);
-        std::string said = testing::internal::GetCapturedStderr();
+        std::string said = won_level();
         return said.find("cannot save the best times to txtfiles/ovalon1.txt") != std::string::npos &&
                        lines_in(said) == 1 ? 0 : 1;
     });
