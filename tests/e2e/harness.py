@@ -15,8 +15,10 @@ Environment, set by ctest: OVALON_BINARY (the game), OVALON_DATA_DIR (the staged
 images/ and sounds/), OVALON_ARTIFACTS (where screenshots go).
 """
 
+import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -182,10 +184,16 @@ def stage(remove=(), replace=None):
     return workdir
 
 
+def die_with_parent():
+    # A test killed at its time-out must not leave its server holding a display
+    # number: servers started with -displayfd make no lock file to free it.
+    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
 def start_xvfb():
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(w,),
+                             "-nolisten", "tcp"], pass_fds=(w,), preexec_fn=die_with_parent,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     number = b""
