@@ -52,7 +52,7 @@ bool best_pass(int level, const button &first, const button &second, int &x, int
     draw_sprite(screen, buffer, 0, 0);
     draw_sprite(buffer, DBMP(OBJ_BEST_TIMES), 0, 0);
     draw_sprite(buffer, hand, 133, hand_y[level - 1]);
-    fp = fopen(table_file(level), "r");
+    fp = open_table(level);
     alfont_set_font_size(myfont, 20);
     draw_button(first.hovered, first.normal, first.x, first.y, x, y);
     draw_button(second.hovered, second.normal, second.x, second.y, x, y);

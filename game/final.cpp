@@ -5,6 +5,11 @@
 #include <alsa/asoundlib.h>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The tests link this file as part of the game library and run start-up
 // themselves, so there its main goes by another name.
@@ -18,29 +23,69 @@ namespace {
 // the game simply plays silent then.
 void quiet_alsa(const char *, int, const char *, int, const char *, ...) {}
 
-bool is_sample(int i) { return i == OBJ_CATCH_SOUND || i == OBJ_BREAK_SOUND ||
-                               i == OBJ_FAILED_SOUND || i == OBJ_COMPLETE_SOUND; }
-
-void check_datafile(const char *path)
+// Allegro's loader trusts every size in the file, so the bytes are walked
+// first (datacheck.cpp); only a file that passes reaches load_datafile.
+void check_datafile_bytes(const char *path)
 {
-    if (!datafile)
-        startup_failure(path, "not a readable Allegro datafile");
-    int count = 0;
-    while (datafile[count].type != DAT_END)
-        count++;
-    if (count < DATAFILE_OBJECTS)
-        startup_failure(path, "holds fewer than 33 objects");
-    for (int i = 0; i < DATAFILE_OBJECTS; i++) {
-        if (i == OBJ_UNUSED)
-            continue;
-        int want = is_sample(i) ? DAT_SAMPLE : DAT_BITMAP;
-        if (datafile[i].type != want || !datafile[i].dat) {
-            char why[64];
-            snprintf(why, sizeof why, "object %d is not a %s", i,
-                     want == DAT_SAMPLE ? "sample" : "bitmap");
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        startup_failure(path, strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        startup_failure(path, "not a regular file");
+    const char *why = "too short to be an Allegro datafile";
+    if (st.st_size > 0) {
+        void *bytes = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (bytes == MAP_FAILED)
+            startup_failure(path, strerror(errno));
+        why = datafile_fault((const unsigned char *)bytes, (size_t)st.st_size);
+        munmap(bytes, (size_t)st.st_size);
+    }
+    close(fd);
+    if (why)
+        startup_failure(path, why);
+}
+
+// A font file cut short can still open and then draw nothing: every
+// character the game writes must leave ink.
+void check_font_draws(const char *path)
+{
+    static const char drawn[] = "0123456789:ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    alfont_set_font_size(myfont, 30);
+    BITMAP *glyph = create_bitmap(64, 64);
+    if (!glyph)
+        startup_failure("the font's test picture", "out of memory");
+    int white = makecol(255, 255, 255);
+    for (const char *c = drawn; *c; c++) {
+        clear_to_color(glyph, makecol(0, 0, 0));
+        char one[2] = {*c, 0};
+        alfont_textout_aa_ex(glyph, myfont, one, 8, 8, white, -1);
+        bool ink = false;
+        for (int y = 0; y < glyph->h && !ink; y++)
+            for (int x = 0; x < glyph->w && !ink; x++)
+                ink = getpixel(glyph, x, y) != 0;
+        if (!ink) {
+            char why[48];
+            snprintf(why, sizeof why, "draws nothing for the character '%c'", *c);
             startup_failure(path, why);
         }
     }
+    destroy_bitmap(glyph);
+}
+
+// Allegro's X driver leaves allegro_error empty when it cannot connect: say
+// which display was tried and what the system answered.
+const char *display_fault(int error)
+{
+    static char why[200];
+    const char *name = getenv("DISPLAY");
+    if (*allegro_error)
+        return allegro_error;
+    if (!name || !*name)
+        return "DISPLAY is not set";
+    snprintf(why, sizeof why, "cannot be opened (DISPLAY=%s%s%s)", name,
+             error ? ": " : "", error ? strerror(error) : "");
+    return why;
 }
 
 }  // namespace
@@ -58,6 +103,14 @@ BITMAP *load_picture(const char *path)
     if (!bmp)
         startup_failure(path, "not a readable GIF picture");
     return bmp;
+}
+
+void load_game_datafile(const char *path)
+{
+    check_datafile_bytes(path);
+    datafile = load_datafile(path);
+    if (!datafile)
+        startup_failure(path, "not a readable Allegro datafile");
 }
 
 void loader()
@@ -87,6 +140,7 @@ void loader()
     myfont = alfont_load_font("images/ActionIs.ttf");
     if (!myfont)
         startup_failure("images/ActionIs.ttf", "not a readable TrueType font");
+    check_font_draws("images/ActionIs.ttf");
 
     blank = create_bitmap(30, 38);
     if (!blank)
@@ -109,12 +163,14 @@ void release()
 int main(void)
 {
     snd_lib_error_set_handler(quiet_alsa);
+    note_ignored_signals();
 
     // Debian's Allegro 4.4 keeps the 4.2 interface the game is written to, but
     // refuses a program that asks for 4.2.1 by number: ask for the headers' own.
+    errno = 0;
     if (allegro_init() != 0)
-        startup_failure("the X display", *allegro_error ? allegro_error
-                        : getenv("DISPLAY") ? "cannot be opened" : "DISPLAY is not set");
+        startup_failure("the X display", display_fault(errno));
+    install_quit_handlers();
     algif_init();
     alfont_init();
     install_keyboard();
@@ -127,8 +183,7 @@ int main(void)
     set_window_title(" KESTRUM OVALON ");
 
     loader();
-    datafile = load_datafile("images/test.dat");
-    check_datafile("images/test.dat");
+    load_game_datafile("images/test.dat");
 
     show_intro();
     run_screens();

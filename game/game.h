@@ -8,6 +8,8 @@
 #include <allegro.h>
 #include <cstdio>
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 
 #include "../kits/alfont.h"
 #include "../kits/algif.h"
@@ -21,7 +23,8 @@ enum {
     LOSE_BREAKS = 10,       // exactly this many broken eggs fail it
     CHICK_SLOTS = 10,       // chicks that can walk at once
     NAME_FIELD = 20,        // bytes of a best-times name: 19 characters and the zero
-    NAME_CHARS = NAME_FIELD - 1,  // longest name
+    NAME_CHARS = NAME_FIELD - 1,  // longest name, in bytes
+    TABLE_BYTES = 4096,     // the most of a best-times file read: 20 rows fit many times over
     TABLE_ROWS = 20,        // rows of a best-times table (the value of `an`)
     LAST_LEVEL = 3,
     BUTTON_W = 183,         // every button image and its hot spot
@@ -59,7 +62,7 @@ enum {
     OBJ_FIELD = 27,
     OBJ_REPLAY_HOVER = 28,
     OBJ_REPLAY = 29,
-    OBJ_UNUSED = 30,
+    OBJ_SEAL = 30,           // no picture or sound: the seal over the file's bytes
     OBJ_CLOCK_PANEL = 31,
     OBJ_COMPLETE_SOUND = 32,
     DATAFILE_OBJECTS = 33,
@@ -114,6 +117,9 @@ extern record show1[TABLE_ROWS];    // all empty: the table of the level in hand
 extern FILE *fp;                    // null: the best-times file being read or written
 extern char name1[NAME_FIELD];      // empty: the name typed on the name-entry screen
 extern int desvalue;                // 0: row at which the new time ranks, 20 for none
+// Held while a table is being written, so that a signal ends the game only
+// between writes; never released once the game is ending.
+extern std::mutex table_lock;
 
 // ---------------------------------------------------------------------------
 // Globals of one screen
@@ -157,6 +163,8 @@ extern DATAFILE *datafile;   // images/test.dat
 // final.cpp: start-up and shutdown
 void loader();
 void release();
+// Loads the game datafile once its bytes have passed the check; stops start-up otherwise.
+void load_game_datafile(const char *path);
 // Reports an asset or the window that start-up could not get, and ends with status 2.
 [[noreturn]] void startup_failure(const char *what, const char *why);
 // A GIF picture that the game cannot do without: start-up stops when it is unreadable.
@@ -200,9 +208,23 @@ void insertvalue();
 void decending();
 void filewrite(int level);
 const char *table_file(int level);  // the level's file under "txtfiles"
+// The level's file, at most TABLE_BYTES of it, as a stream over memory; null
+// when it is missing or cannot be read (a read fault is said once on stderr,
+// and the table is then not written until a read succeeds again).
+FILE *open_table(int level);
 // Reads the next row of a best-times file into row (an empty row when the
 // line holds no time); sets the stream's end-of-file flag once no row follows.
 void read_row(FILE *f, record &row);
+
+// datacheck.cpp: the game datafile's bytes, checked before Allegro reads them
+// Why these bytes cannot be the game datafile, or null when they can.
+const char *datafile_fault(const unsigned char *bytes, size_t size);
+// CRC-32 of the bytes with the 4 at seal_at read as zeros.
+uint32_t datafile_seal(const unsigned char *bytes, size_t size, size_t seal_at);
+
+// quit.cpp: a signal or the window's close button ends the game
+void note_ignored_signals();   // before allegro_init, which replaces the dispositions
+void install_quit_handlers();  // right after allegro_init
 
 // nameentry.cpp
 char *getname();

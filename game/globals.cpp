@@ -23,6 +23,7 @@ record show1[TABLE_ROWS];
 FILE *fp = nullptr;
 char name1[NAME_FIELD];
 int desvalue = 0;
+std::mutex table_lock;
 
 int eggx = 120;
 int eggy = 120;

@@ -127,7 +127,7 @@ TEST_F(Assets, DatafileHoldsThirtyThreeObjectsOfTheirKindsInIndexOrder)
         n++;
     ASSERT_EQ(n, DATAFILE_OBJECTS);
     for (int i = 0; i < DATAFILE_OBJECTS; i++) {
-        if (i == OBJ_UNUSED)
+        if (i == OBJ_SEAL)
             continue;
         if (i == OBJ_CATCH_SOUND || i == OBJ_BREAK_SOUND || i == OBJ_FAILED_SOUND ||
             i == OBJ_COMPLETE_SOUND) {

@@ -30,6 +30,7 @@ images/ and sounds/), OVALON_ARTIFACTS (where screenshots go).
 
 import atexit
 import contextlib
+import ctypes
 import os
 import shutil
 import signal
@@ -358,11 +359,18 @@ for _sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
     signal.signal(_sig, lambda number, frame: sys.exit(128 + number))
 
 
+def die_with_parent():
+    # A test killed at its time-out must not leave its server holding a display
+    # number: servers started with -displayfd make no lock file to free it.
+    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
 def start_xvfb():
     """A fresh Xvfb on a free display, once it accepts connections."""
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
                              "-nolisten", "tcp"], pass_fds=(w,), start_new_session=True,
+                            preexec_fn=die_with_parent,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     xvfb.display = ""
     _running.append(xvfb)

@@ -125,7 +125,7 @@ bool world_real_assets()
     if (!getcwd(here, sizeof here) || chdir(dir.c_str()) != 0)
         return false;
     loader();
-    datafile = load_datafile("images/test.dat");
+    load_game_datafile("images/test.dat");
     return chdir(here) == 0 && datafile;
 }
 
