@@ -215,6 +215,16 @@ void show_highscoredetails(int level);
 // random.cpp: the game's one random sequence, never seeded
 int game_rand();
 
+// window.cpp: drawing that reaches the window in few uploads
+void show_buffer();             // masked draw of `buffer` at (0,0) onto the window
+// Where the play loop draws: on a real window, a memory copy of it that
+// reaches it before each sleep; a memory bitmap as the screen is drawn on
+// directly.
+BITMAP *playfield();
+void begin_field();             // the copy takes what the window shows now
+void show_field();              // the window gets what the copy holds
+void field_rest(int ms);        // show_field, then sleep
+
 // nav.cpp: moving between screens with a bounded depth of calls
 int left_button();              // bit 0 of mouse_b; a release re-arms the link areas
 void open_link_once(const char *address);  // opens it once per press

@@ -37,7 +37,7 @@ void firstpage()
             menu_click(x, y);
         // Where a screen opened from here returned, its picture gets this one copy.
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
-        draw_sprite(screen, buffer, 0, 0);
+        show_buffer();
         idle_pass();
     }
     // ENTER let go between the two reads starts nothing.
@@ -49,7 +49,7 @@ void show_instruction()
 {
     while (!key[KEY_ESC]) {
         // The copy comes first, so the window shows the previous pass.
-        draw_sprite(screen, buffer, 0, 0);
+        show_buffer();
         draw_sprite(buffer, DBMP(OBJ_INSTRUCTIONS), 0, 0);
         int x = mouse_x, y = mouse_y;
         draw_button(OBJ_BACK_HOVER, OBJ_BACK, 600, 480, x, y);
@@ -81,7 +81,7 @@ void show_credits()
                 open_link_once(company_site());
         }
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
-        draw_sprite(screen, buffer, 0, 0);
+        show_buffer();
         idle_pass();
     }
     // After Back as after ESC: only an ESC still held shows a new menu.

@@ -37,7 +37,7 @@ void show(const char *name)
     alfont_set_font_size(myfont, 25);
     alfont_textprintf_aa_ex(buffer, myfont, 274, 343, makecol(255, 255, 0), -1, "%s", name);
     draw_sprite(buffer, cursor, xp, 231);
-    draw_sprite(screen, buffer, 0, 0);
+    show_buffer();
 }
 
 char *getname()
@@ -54,7 +54,7 @@ char *getname()
         draw_sprite(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
         draw_time_and_place();
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
-        draw_sprite(screen, buffer, 0, 0);
+        show_buffer();
         idle_pass();
         if (left_button() && inside(x, y, 563, 788, 575, 593))
             open_link_once(games_site());

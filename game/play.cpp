@@ -16,10 +16,12 @@ void play(int level)
         alfont_textprintf_aa_ex(screen, myfont, 180, 565, makecol(255, 255, 0), -1,
                                 "Press  E  for Life ");
     }
+    // The passes draw into the window's copy, which must start from this.
+    begin_field();
     rest(500);
 
     for (;;) {
-        draw_sprite(screen, DBMP(OBJ_BADGE1 + level - 1), 680, 505);
+        draw_sprite(playfield(), DBMP(OBJ_BADGE1 + level - 1), 680, 505);
         print_time(771, 270);
         if (key[KEY_A])
             speed = 2;
@@ -29,8 +31,10 @@ void play(int level)
         if (points == WIN_POINTS) {
             suctimes = xx;
             suctimem = yy;
+            show_field();
             win_inf(stage);
         } else if (breaks == LOSE_BREAKS) {
+            show_field();
             loose_inf1(stage);
         } else {
             eggt();
@@ -52,6 +56,7 @@ void play(int level)
         }
 
         if (key[KEY_ESC]) {
+            show_field();
             leave_to_menu();
             return;
         }
