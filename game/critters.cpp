@@ -1,6 +1,18 @@
 // The chicks, the level-3 bird and the life egg.
 #include "game.h"
 
+namespace {
+
+// The erase tile stretched over w x h. The tile is all black and black is
+// not the mask colour, so a black box paints the same pixels, for a fraction
+// of the cost of scaling a sprite across a band of the window.
+void wipe(int x, int y, int w, int h)
+{
+    rectfill(playfield(), x, y, x + w - 1, y + h - 1, makecol(0, 0, 0));
+}
+
+}  // namespace
+
 void movechicken()
 {
     for (int &slot : xpos) {
@@ -10,18 +22,18 @@ void movechicken()
             continue;
         }
         // The wipe runs to the window's right edge, over anything drawn there.
-        stretch_sprite(playfield(), blank, x - 5, 425, 800, 50);
+        wipe(x - 5, 425, 800, 50);
         stretch_sprite(playfield(), chicken23, x, 425, 50, 40);
         slot = x + 5;
         if (x >= 586)
-            stretch_sprite(playfield(), blank, 0, 425, 800, 40);
+            wipe(0, 425, 800, 40);
     }
 }
 
 void movebird()
 {
     birdc++;
-    stretch_sprite(playfield(), blank, birdx, birdy, 50, 44);
+    wipe(birdx, birdy, 50, 44);
     if (birdx > 50)
         birdx -= 5;
     else

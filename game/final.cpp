@@ -119,6 +119,7 @@ int main(void)
     alfont_init();
     install_keyboard();
     install_timer();
+    keep_pace();
     install_mouse();
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
     set_color_depth(16);

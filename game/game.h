@@ -215,6 +215,10 @@ void show_highscoredetails(int level);
 // random.cpp: the game's one random sequence, never seeded
 int game_rand();
 
+// pace.cpp: once the timer is installed, Allegro's rest ends each sleep a
+// fixed time after the last one was due, so drawing does not slow the game
+void keep_pace();
+
 // window.cpp: drawing that reaches the window in few uploads
 void show_buffer();             // masked draw of `buffer` at (0,0) onto the window
 // Where the play loop draws: on a real window, a memory copy of it that
