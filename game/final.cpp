@@ -106,7 +106,7 @@ void release()
     destroy_bitmap(omelet);
 }
 
-int main(void)
+void start_up()
 {
     snd_lib_error_set_handler(quiet_alsa);
 
@@ -130,7 +130,11 @@ int main(void)
     loader();
     datafile = load_datafile("images/test.dat");
     check_datafile("images/test.dat");
+}
 
+int main(void)
+{
+    start_up();
     show_intro();
     run_screens();
 

@@ -155,6 +155,7 @@ extern DATAFILE *datafile;   // images/test.dat
 // ---------------------------------------------------------------------------
 
 // final.cpp: start-up and shutdown
+void start_up();  // everything before the opening scene: drivers, window, assets
 void loader();
 void release();
 // Reports an asset or the window that start-up could not get, and ends with status 2.
