@@ -6,9 +6,11 @@
 // millisecond and overruns each of them; on a loaded machine a level ran at
 // nine tenths of its pace, and best times came out worse the slower the
 // machine. Here each sleep ends a fixed time after the one before it was due
-// to end, so the work between two sleeps comes out of the sleep; a pass that
-// falls behind by more than a sleep starts counting afresh rather than racing
-// to catch up.
+// to end, so the work between two sleeps comes out of the sleep, and a pass
+// held up by a busy machine is made up by the next ones. Only a sleep that
+// comes more than a tenth of a second late (the first after another screen
+// or a long stall) starts counting afresh, so that nothing races to catch up
+// with time long gone.
 #include "game.h"
 
 #include <ctime>
@@ -19,6 +21,8 @@ void (*allegro_rest)(unsigned int, void (*)(void));
 
 // When the last sleep was due to end.
 timespec due;
+
+const long long CATCH_UP_NS = 100000000LL;
 
 long long nanos(const timespec &t)
 {
@@ -43,7 +47,7 @@ void paced_rest(unsigned int ms, void (*callback)(void))
     clock_gettime(CLOCK_MONOTONIC, &now);
     long long length = ms * 1000000LL;
     long long next = nanos(due) + length;
-    if (next < nanos(now) - length)
+    if (next < nanos(now) - CATCH_UP_NS)
         next = nanos(now) + length;
     due = at(next);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) != 0) {
