@@ -50,7 +50,7 @@ bool best_pass(int level, const button &first, const button &second, int &x, int
     x = mouse_x;
     y = mouse_y;
     show_buffer();
-    draw_sprite(buffer, DBMP(OBJ_BEST_TIMES), 0, 0);
+    draw_picture(buffer, DBMP(OBJ_BEST_TIMES), 0, 0);
     draw_sprite(buffer, hand, 133, hand_y[level - 1]);
     fp = fopen(table_file(level), "r");
     alfont_set_font_size(myfont, 20);

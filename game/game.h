@@ -222,6 +222,7 @@ void keep_pace();
 
 // window.cpp: drawing that reaches the window in few uploads
 void show_buffer();             // masked draw of `buffer` at (0,0) onto the window
+void draw_picture(BITMAP *to, BITMAP *pic, int x, int y);  // draw_sprite's pixels, cheaper
 // Where the play loop draws: on a real window, a memory copy of it that
 // reaches it before each sleep; a memory bitmap as the screen is drawn on
 // directly.

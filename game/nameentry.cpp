@@ -32,7 +32,7 @@ void append(int &count, char c)
 
 void show(const char *name)
 {
-    draw_sprite(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
+    draw_picture(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
     draw_time_and_place();
     alfont_set_font_size(myfont, 25);
     alfont_textprintf_aa_ex(buffer, myfont, 274, 343, makecol(255, 255, 0), -1, "%s", name);
@@ -51,7 +51,7 @@ char *getname()
         int x = mouse_x, y = mouse_y;
         if (keypressed())
             break;
-        draw_sprite(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
+        draw_picture(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
         draw_time_and_place();
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
         show_buffer();

@@ -90,7 +90,43 @@ void copy_changes(BITMAP *from, bool masked)
         upload(from, masked, left, top, right, from->h - 1);
 }
 
+bool has_mask_pixels(BITMAP *pic)
+{
+    // Four pixels a word: a lane equal to the mask colour becomes zero, and
+    // a zero lane shows in its top bit.
+    const uint64_t ones = 0x0001000100010001ULL, tops = 0x8000800080008000ULL;
+    const uint64_t mask = (bitmap_mask_color(pic) & 0xffffULL) * ones;
+    for (int y = 0; y < pic->h; y++) {
+        const uint16_t *p = row16(pic, y);
+        int x = 0;
+        uint64_t zero = 0;
+        for (; x + 4 <= pic->w; x += 4) {
+            uint64_t w;
+            memcpy(&w, p + x, sizeof w);
+            w ^= mask;
+            zero |= (w - ones) & ~w & tops;
+        }
+        if (zero)
+            return true;
+        for (; x < pic->w; x++)
+            if (p[x] == (mask & 0xffff))
+                return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void draw_picture(BITMAP *to, BITMAP *pic, int x, int y)
+{
+    // A masked draw skips only pixels of the mask colour; a picture with none
+    // (every full-window picture of the game) paints the same as a plain
+    // copy, which costs a seventh as much.
+    if (is_memory_bitmap(pic) && bitmap_color_depth(pic) == 16 && !has_mask_pixels(pic))
+        blit(pic, to, 0, 0, x, y, pic->w, pic->h);
+    else
+        draw_sprite(to, pic, x, y);
+}
 
 void show_buffer()
 {

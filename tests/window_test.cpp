@@ -170,6 +170,36 @@ TEST_F(Window, BufferReachesTheWindowAsAMaskedDrawWould)
     destroy_bitmap(reference);
 }
 
+TEST_F(Window, PicturesDrawAsMaskedDrawsDo)
+{
+    struct {
+        const char *what;
+        int w, h, hole_x, hole_y;  // hole: one pixel of the mask colour, -1 for none
+    } cases[] = {
+        {"a full-window picture without holes", 800, 600, -1, -1},
+        {"a hole in the first word", 800, 600, 2, 0},
+        {"a hole in the last row", 800, 600, 517, 599},
+        {"a hole among the last pixels of an odd width", 803, 20, 802, 7},
+        {"narrower than four pixels", 3, 5, 1, 4},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BITMAP *pic = create_bitmap(c.w, c.h);
+        stripes(pic);
+        if (c.hole_x >= 0)
+            putpixel(pic, c.hole_x, c.hole_y, bitmap_mask_color(pic));
+        BITMAP *drawn = create_bitmap(800, 600), *want = create_bitmap(800, 600);
+        clear_to_color(drawn, makecol(10, 200, 30));
+        clear_to_color(want, makecol(10, 200, 30));
+        draw_picture(drawn, pic, 0, 0);
+        draw_sprite(want, pic, 0, 0);
+        EXPECT_EQ(first_difference(drawn, want), "");
+        destroy_bitmap(pic);
+        destroy_bitmap(drawn);
+        destroy_bitmap(want);
+    }
+}
+
 // The game state that a run of passes changes, for running the same passes
 // twice from one start.
 struct play_state {
