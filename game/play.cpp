@@ -1,6 +1,19 @@
 // One level on the play field.
 #include "game.h"
 
+namespace {
+
+// Another screen takes the window with all that the level drew on it; should
+// that screen come back here, the window's copy takes up what it left.
+void hand_over(void (*next)(int), int level)
+{
+    show_field();
+    next(level);
+    begin_field();
+}
+
+}  // namespace
+
 void play(int level)
 {
     stage = level;
@@ -31,11 +44,9 @@ void play(int level)
         if (points == WIN_POINTS) {
             suctimes = xx;
             suctimem = yy;
-            show_field();
-            win_inf(stage);
+            hand_over(win_inf, stage);
         } else if (breaks == LOSE_BREAKS) {
-            show_field();
-            loose_inf1(stage);
+            hand_over(loose_inf1, stage);
         } else {
             eggt();
             moveboxer();
