@@ -26,7 +26,7 @@ enum {
     LAST_LEVEL = 3,
     BUTTON_W = 183,         // every button image and its hot spot
     BUTTON_H = 30,
-    IDLE_REST_MS = 16,      // a waiting screen's rest: with the pace kept, a pass a display frame
+    IDLE_REST_MS = 10,      // a waiting screen's rest between passes, well inside a frame
 };
 
 // Objects of the game datafile "images/test.dat", by index.
