@@ -1,6 +1,8 @@
-// The kits against their floors: a best-times table of text with a warm glyph
-// cache against FreeType rendering every glyph afresh, and load_gif against
-// giflib's own DGifSlurp of the same picture.
+// The kits against their floors and peers, on the game's own font: a
+// best-times table of text with a warm glyph cache against FreeType rendering
+// every glyph afresh; the texts of the game at their sizes against SDL2_ttf
+// rendering them and blitting them to a 16-bit surface; load_gif against
+// giflib's own DGifSlurp and SDL2_image's IMG_Load of the same picture.
 #include <benchmark/benchmark.h>
 
 #include <allegro.h>
@@ -15,12 +17,16 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
 #include "alfont.h"
 #include "algif.h"
 
 namespace {
 
-const char *const FONT = "/usr/share/fonts/truetype/cabinsketch/CabinSketch-Bold.ttf";
+const char *const FONT = OVALON_DATA_DIR "/images/ActionIs.ttf";
 
 // Bitmaps and colours need no display: the system driver without a timer.
 void start()
@@ -158,6 +164,78 @@ void BM_FontSizeSwitchFreeType(benchmark::State &state)
 }
 BENCHMARK(BM_FontSizeSwitchFreeType);
 
+// What the game writes, at the sizes it writes it: the best-times rows (20),
+// a typed name (25), the level time (29, 30), the score (34) and the
+// life-egg hint (44).
+struct sized_text {
+    int size;
+    const char *text;
+};
+const sized_text game_texts[] = {
+    {20, "ANNA KRAL"}, {20, ": 7"}, {20, ":42"}, {20, "1"}, {20, "DMITRI B"}, {20, ":59"},
+    {25, "TESTER NAME"}, {29, "0 : 4 : 37"}, {30, "0: 1 :15 "}, {30, "3"}, {34, "       "},
+    {34, "27"}, {44, "Press  E  for Life "},
+};
+
+void BM_GameTextsKit(benchmark::State &state)
+{
+    start();
+    ALFONT_FONT *f = alfont_load_font(FONT);
+    BITMAP *bmp = create_bitmap(800, 600);
+    clear_to_color(bmp, makecol(0, 0, 0));
+    int yellow = makecol(255, 255, 0);
+    auto draw = [&] {
+        int y = 10;
+        for (const sized_text &t : game_texts) {
+            alfont_set_font_size(f, t.size);
+            alfont_textprintf_aa_ex(bmp, f, 40, y, yellow, -1, "%s", t.text);
+            y += 45;
+        }
+    };
+    draw();  // warms the cache
+    for (auto _ : state) {
+        draw();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (sizeof game_texts / sizeof *game_texts));
+    destroy_bitmap(bmp);
+    alfont_destroy_font(f);
+}
+BENCHMARK(BM_GameTextsKit)->Unit(benchmark::kMicrosecond);
+
+void BM_GameTextsSdlTtf(benchmark::State &state)
+{
+    TTF_Init();
+    TTF_Font *fonts[64] = {};
+    for (const sized_text &t : game_texts)
+        if (!fonts[t.size])
+            fonts[t.size] = TTF_OpenFont(FONT, t.size);
+    SDL_Surface *target = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 16, SDL_PIXELFORMAT_RGB565);
+    SDL_Color yellow = {255, 255, 0, 255};
+    for (auto _ : state) {
+        int y = 10;
+        for (const sized_text &t : game_texts) {
+            SDL_Surface *text = TTF_RenderText_Blended(fonts[t.size], t.text, yellow);
+            if (!text) {
+                state.SkipWithError("TTF_RenderText_Blended failed");
+                break;
+            }
+            SDL_Rect at = {40, y, 0, 0};
+            SDL_BlitSurface(text, nullptr, target, &at);
+            SDL_FreeSurface(text);
+            y += 45;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * (sizeof game_texts / sizeof *game_texts));
+    SDL_FreeSurface(target);
+    for (TTF_Font *f : fonts)
+        if (f)
+            TTF_CloseFont(f);
+    TTF_Quit();
+}
+BENCHMARK(BM_GameTextsSdlTtf)->Unit(benchmark::kMicrosecond);
+
 // An 800x600 picture of 256 colours: smooth bands with speckles, so the LZW
 // codes are neither trivial nor noise.
 const std::string &picture()
@@ -218,5 +296,20 @@ void BM_GiflibSlurp(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GiflibSlurp)->Unit(benchmark::kMicrosecond);
+
+void BM_SdlImageLoad(benchmark::State &state)
+{
+    const std::string &path = picture();
+    IMG_Init(0);
+    for (auto _ : state) {
+        SDL_Surface *s = IMG_Load(path.c_str());
+        if (!s)
+            state.SkipWithError("IMG_Load failed");
+        benchmark::DoNotOptimize(s);
+        SDL_FreeSurface(s);
+    }
+    IMG_Quit();
+}
+BENCHMARK(BM_SdlImageLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -43,6 +43,7 @@ void start_level(bool busy)
     lifeegg = 0;
     set_timer();
     stretch_sprite(screen, DBMP(OBJ_FIELD), 0, 0, 800, 600);
+    begin_field();
 }
 
 void keep_going(bool busy, int pass)
@@ -61,10 +62,29 @@ void keep_going(bool busy, int pass)
         breaks = 0;
 }
 
+// Argument 1: sleeps that keep the game's pace, as the game has them;
+// argument 0: Allegro's own rest, as it comes.
+struct pace_scope {
+    void (*before)(unsigned int, void (*)(void));
+    explicit pace_scope(bool paced) : before(timer_driver->rest)
+    {
+        if (paced)
+            keep_pace();
+    }
+    ~pace_scope() { timer_driver->rest = before; }
+};
+
+// Passes a second against the 76.9 that 13 ms of sleeps allow.
+void report_pace(benchmark::State &state)
+{
+    state.counters["passes_per_s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["of_76_9"] = benchmark::Counter(state.iterations() * 13e-3, benchmark::Counter::kIsRate);
+}
+
 // The steps of play()'s playing pass, in its order.
 void one_pass()
 {
-    draw_sprite(screen, DBMP(OBJ_BADGE1 + stage - 1), 680, 505);
+    draw_sprite(playfield(), DBMP(OBJ_BADGE1 + stage - 1), 680, 505);
     print_time(771, 270);
     eggt();
     moveboxer();
@@ -82,14 +102,16 @@ void one_pass()
 void run_passes(benchmark::State &state)
 {
     bool busy = state.range(0);
+    pace_scope pace(state.range(1));
     start_level(busy);
     int pass = 0;
     for (auto _ : state) {
         keep_going(busy, pass++);
         one_pass();
     }
+    show_field();
     world_release_input();
-    state.counters["passes_per_s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+    report_pace(state);
 }
 
 void BM_PlayPassMemoryScreen(benchmark::State &state)
@@ -97,19 +119,20 @@ void BM_PlayPassMemoryScreen(benchmark::State &state)
     start();
     run_passes(state);
 }
-BENCHMARK(BM_PlayPassMemoryScreen)->Arg(0)->Arg(1)->Iterations(400)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayPassMemoryScreen)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(400)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The pace that the two sleeps alone allow on this machine.
 void BM_PassSleepsAlone(benchmark::State &state)
 {
     start();
+    pace_scope pace(state.range(0));
     for (auto _ : state) {
         rest(10);
         rest(3);
     }
-    state.counters["passes_per_s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+    report_pace(state);
 }
-BENCHMARK(BM_PassSleepsAlone)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassSleepsAlone)->Arg(0)->Arg(1)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ClockDraw(benchmark::State &state)
 {
@@ -165,6 +188,6 @@ void BM_PlayPassWindow(benchmark::State &state)
     }
     run_passes(state);
 }
-BENCHMARK(BM_PlayPassWindow)->Arg(0)->Arg(1)->Iterations(400)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayPassWindow)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(400)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -49,8 +49,8 @@ bool best_pass(int level, const button &first, const button &second, int &x, int
 {
     x = mouse_x;
     y = mouse_y;
-    draw_sprite(screen, buffer, 0, 0);
-    draw_sprite(buffer, DBMP(OBJ_BEST_TIMES), 0, 0);
+    show_buffer();
+    draw_picture(buffer, DBMP(OBJ_BEST_TIMES), 0, 0);
     draw_sprite(buffer, hand, 133, hand_y[level - 1]);
     fp = open_table(level);
     alfont_set_font_size(myfont, 20);
@@ -61,7 +61,7 @@ bool best_pass(int level, const button &first, const button &second, int &x, int
         fclose(fp);
     fp = nullptr;
     draw_sprite(buffer, cursor, mouse_x, mouse_y);
-    draw_sprite(screen, buffer, 0, 0);
+    show_buffer();
     idle_pass();
     return left_button();
 }

@@ -22,7 +22,7 @@ namespace {
 
 void digit(int d, int x, int y)
 {
-    stretch_sprite(screen, tim[d], x, y, 16, 20);
+    stretch_sprite(playfield(), tim[d], x, y, 16, 20);
 }
 
 // The clock shows a counter modulo 60; fmod keeps that in 0..59 for any
@@ -51,9 +51,9 @@ void two_digits(int v, int x, int y, int lead, int step)
 
 void print_time(int x, int y)
 {
-    draw_sprite(screen, DBMP(OBJ_CLOCK_PANEL), 653, 236);
+    draw_sprite(playfield(), DBMP(OBJ_CLOCK_PANEL), 653, 236);
     two_digits(sixty(xx.load()), x, y, 18, 22);
-    stretch_sprite(screen, pt, x - 25, y, 8, 15);
+    stretch_sprite(playfield(), pt, x - 25, y, 8, 15);
     two_digits(sixty(yy.load()), x - 40, y, 19, 25);
 }
 
@@ -63,7 +63,7 @@ void printpoint()
     char text[12];
     snprintf(text, sizeof text, "%d", points);
     alfont_set_font_size(myfont, 34);
-    alfont_textout_ex(screen, myfont, "       ", 725, 349, makecol(255, 0, 0), makecol(0, 0, 0));
-    alfont_textout_ex(screen, myfont, text, 725, 349, makecol(255, 230, 0), makecol(0, 0, 0));
+    alfont_textout_ex(playfield(), myfont, "       ", 725, 349, makecol(255, 0, 0), makecol(0, 0, 0));
+    alfont_textout_ex(playfield(), myfont, text, 725, 349, makecol(255, 230, 0), makecol(0, 0, 0));
     alfont_set_font_size(myfont, 30);
 }

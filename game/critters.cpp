@@ -1,6 +1,18 @@
 // The chicks, the level-3 bird and the life egg.
 #include "game.h"
 
+namespace {
+
+// The erase tile stretched over w x h. The tile is all black and black is
+// not the mask colour, so a black box paints the same pixels, for a fraction
+// of the cost of scaling a sprite across a band of the window.
+void wipe(int x, int y, int w, int h)
+{
+    rectfill(playfield(), x, y, x + w - 1, y + h - 1, makecol(0, 0, 0));
+}
+
+}  // namespace
+
 void movechicken()
 {
     for (int &slot : xpos) {
@@ -10,26 +22,26 @@ void movechicken()
             continue;
         }
         // The wipe runs to the window's right edge, over anything drawn there.
-        stretch_sprite(screen, blank, x - 5, 425, 800, 50);
-        stretch_sprite(screen, chicken23, x, 425, 50, 40);
+        wipe(x - 5, 425, 800, 50);
+        stretch_sprite(playfield(), chicken23, x, 425, 50, 40);
         slot = x + 5;
         if (x >= 586)
-            stretch_sprite(screen, blank, 0, 425, 800, 40);
+            wipe(0, 425, 800, 40);
     }
 }
 
 void movebird()
 {
     birdc++;
-    stretch_sprite(screen, blank, birdx, birdy, 50, 44);
+    wipe(birdx, birdy, 50, 44);
     if (birdx > 50)
         birdx -= 5;
     else
         birdx = 550;
     if (birdc <= 4) {
-        stretch_sprite(screen, bird4, birdx, birdy, 50, 44);
+        stretch_sprite(playfield(), bird4, birdx, birdy, 50, 44);
     } else {
-        stretch_sprite(screen, bird5, birdx, birdy, 50, 44);
+        stretch_sprite(playfield(), bird5, birdx, birdy, 50, 44);
         if (birdc == 10)
             birdc = 0;
     }
@@ -39,10 +51,10 @@ void life()
 {
     if (leggy <= 449) {
         leggy += 3;
-        draw_sprite(screen, DBMP(OBJ_LIFE_EGG), leggx, leggy);
-        draw_sprite(screen, blank, leggx, leggy - 38);
+        draw_sprite(playfield(), DBMP(OBJ_LIFE_EGG), leggx, leggy);
+        draw_sprite(playfield(), blank, leggx, leggy - 38);
     } else {
-        draw_sprite(screen, blank, leggx, leggy);
+        draw_sprite(playfield(), blank, leggx, leggy);
         lifeegg = 0;
         leggy = 120;
     }
@@ -54,8 +66,8 @@ void lcheck()
         if (breaks > 1)
             breaks--;
         int h = meter_height(breaks);
-        rectfill(screen, 753, 35 + h, 788, 50 + h, makecol(120, 250, 120));
-        draw_sprite(screen, blank, leggx, leggy);
+        rectfill(playfield(), 753, 35 + h, 788, 50 + h, makecol(120, 250, 120));
+        draw_sprite(playfield(), blank, leggx, leggy);
         lifeegg = 0;
         leggy = 120;
     }

@@ -5,7 +5,7 @@ namespace {
 
 void draw_break_meter()
 {
-    rectfill(screen, 753, 35, 788, 35 + meter_height(breaks), makecol(250, 200, 220));
+    rectfill(playfield(), 753, 35, 788, 35 + meter_height(breaks), makecol(250, 200, 220));
 }
 
 void hatch_chick()
@@ -38,8 +38,8 @@ void eggt()
     if (eggy <= 469 && win == 0) {
         eggy += speed;
         BITMAP *egg = stage == 3 && birdtouch == 1 ? DBMP(OBJ_TOUCHED_EGG) : DBMP(OBJ_EGG);
-        draw_sprite(screen, egg, eggx, eggy);
-        draw_sprite(screen, blank, eggx, eggy - 38);
+        draw_sprite(playfield(), egg, eggx, eggy);
+        draw_sprite(playfield(), blank, eggx, eggy - 38);
     } else {
         // A touched egg counts the other way.
         if (birdtouch == 1) {
@@ -48,34 +48,34 @@ void eggt()
         }
         if (win == 1) {
             play_sample(DSMP(OBJ_CATCH_SOUND), 255, 0, 2000, 0);
-            draw_sprite(screen, blank, eggx, eggy);
+            draw_sprite(playfield(), blank, eggx, eggy);
             hatch_chick();
         } else {
             play_sample(DSMP(OBJ_BREAK_SOUND), 155, 0, 2000, 0);
             points--;
-            rectfill(screen, 0, glovey, eggx + 50, glovey + 55, makecol(0, 0, 0));
+            rectfill(playfield(), 0, glovey, eggx + 50, glovey + 55, makecol(0, 0, 0));
             breaks++;
             draw_break_meter();
-            draw_sprite(screen, omelet, eggx, eggy + 50);
+            draw_sprite(playfield(), omelet, eggx, eggy + 50);
             printpoint();
         }
         next_egg();
     }
     release_screen();
-    rest(10);
+    field_rest(10);
 }
 
 void moveboxer()
 {
     acquire_screen();
-    rectfill(screen, glovex - 20, 400, glovex + 60, glovey + 50, makecol(0, 0, 0));
-    draw_sprite(screen, DBMP(OBJ_BASKET), glovex, glovey);
+    rectfill(playfield(), glovex - 20, 400, glovex + 60, glovey + 50, makecol(0, 0, 0));
+    draw_sprite(playfield(), DBMP(OBJ_BASKET), glovex, glovey);
     release_screen();
     if (key[KEY_LEFT] && glovex > 0)
         glovex -= 7;
     if (key[KEY_RIGHT] && glovex <= 549)
         glovex += 7;
-    rest(3);
+    field_rest(3);
 }
 
 void check()

@@ -160,7 +160,7 @@ void release()
     destroy_bitmap(omelet);
 }
 
-int main(void)
+void start_up()
 {
     snd_lib_error_set_handler(quiet_alsa);
     note_ignored_signals();
@@ -175,6 +175,7 @@ int main(void)
     alfont_init();
     install_keyboard();
     install_timer();
+    keep_pace();
     install_mouse();
     install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr);
     set_color_depth(16);
@@ -184,7 +185,11 @@ int main(void)
 
     loader();
     load_game_datafile("images/test.dat");
+}
 
+int main(void)
+{
+    start_up();
     show_intro();
     run_screens();
 

@@ -161,6 +161,7 @@ extern DATAFILE *datafile;   // images/test.dat
 // ---------------------------------------------------------------------------
 
 // final.cpp: start-up and shutdown
+void start_up();  // everything before the opening scene: drivers, window, assets
 void loader();
 void release();
 // Loads the game datafile once its bytes have passed the check; stops start-up otherwise.
@@ -236,6 +237,21 @@ void show_highscoredetails(int level);
 
 // random.cpp: the game's one random sequence, never seeded
 int game_rand();
+
+// pace.cpp: once the timer is installed, Allegro's rest ends each sleep a
+// fixed time after the last one was due, so drawing does not slow the game
+void keep_pace();
+
+// window.cpp: drawing that reaches the window in few uploads
+void show_buffer();             // masked draw of `buffer` at (0,0) onto the window
+void draw_picture(BITMAP *to, BITMAP *pic, int x, int y);  // draw_sprite's pixels, cheaper
+// Where the play loop draws: on a real window, a memory copy of it that
+// reaches it before each sleep; a memory bitmap as the screen is drawn on
+// directly.
+BITMAP *playfield();
+void begin_field();             // the copy takes what the window shows now
+void show_field();              // the window gets what the copy holds
+void field_rest(int ms);        // show_field, then sleep
 
 // nav.cpp: moving between screens with a bounded depth of calls
 int left_button();              // bit 0 of mouse_b; a release re-arms the link areas

@@ -34,7 +34,7 @@ void begin_pass(BITMAP *panel, int &x, int &y)
     y = mouse_y;
     if (in_pointer_zone(x, y))
         pointer();
-    draw_sprite(screen, buffer, 0, 0);
+    show_buffer();
     draw_sprite(buffer, panel, 103, 144);
 }
 

@@ -31,13 +31,13 @@ void firstpage()
             break;
         if (key[KEY_ESC])
             exit(1);
-        draw_sprite(buffer, DBMP(OBJ_MENU), 0, 0);
+        draw_picture(buffer, DBMP(OBJ_MENU), 0, 0);
         int x = mouse_x, y = mouse_y;
         if (left_button())
             menu_click(x, y);
         // Where a screen opened from here returned, its picture gets this one copy.
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
-        draw_sprite(screen, buffer, 0, 0);
+        show_buffer();
         idle_pass();
     }
     // ENTER let go between the two reads starts nothing.
@@ -49,8 +49,8 @@ void show_instruction()
 {
     while (!key[KEY_ESC]) {
         // The copy comes first, so the window shows the previous pass.
-        draw_sprite(screen, buffer, 0, 0);
-        draw_sprite(buffer, DBMP(OBJ_INSTRUCTIONS), 0, 0);
+        show_buffer();
+        draw_picture(buffer, DBMP(OBJ_INSTRUCTIONS), 0, 0);
         int x = mouse_x, y = mouse_y;
         draw_button(OBJ_BACK_HOVER, OBJ_BACK, 600, 480, x, y);
         draw_button(OBJ_PLAY_HOVER, OBJ_PLAY, 600, 525, x, y);
@@ -69,7 +69,7 @@ void show_instruction()
 void show_credits()
 {
     while (!key[KEY_ESC]) {
-        draw_sprite(buffer, DBMP(OBJ_CREDITS), 0, 0);
+        draw_picture(buffer, DBMP(OBJ_CREDITS), 0, 0);
         int x = mouse_x, y = mouse_y;
         draw_button(OBJ_BACK_HOVER, OBJ_BACK, 588, 517, x, y);
         if (left_button()) {
@@ -81,7 +81,7 @@ void show_credits()
                 open_link_once(company_site());
         }
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
-        draw_sprite(screen, buffer, 0, 0);
+        show_buffer();
         idle_pass();
     }
     // After Back as after ESC: only an ESC still held shows a new menu.

@@ -32,12 +32,12 @@ void append(int &count, char c)
 
 void show(const char *name)
 {
-    draw_sprite(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
+    draw_picture(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
     draw_time_and_place();
     alfont_set_font_size(myfont, 25);
     alfont_textprintf_aa_ex(buffer, myfont, 274, 343, makecol(255, 255, 0), -1, "%s", name);
     draw_sprite(buffer, cursor, xp, 231);
-    draw_sprite(screen, buffer, 0, 0);
+    show_buffer();
 }
 
 char *getname()
@@ -51,10 +51,10 @@ char *getname()
         int x = mouse_x, y = mouse_y;
         if (keypressed())
             break;
-        draw_sprite(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
+        draw_picture(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
         draw_time_and_place();
         draw_sprite(buffer, cursor, mouse_x, mouse_y);
-        draw_sprite(screen, buffer, 0, 0);
+        show_buffer();
         idle_pass();
         if (left_button() && inside(x, y, 563, 788, 575, 593))
             open_link_once(games_site());

@@ -1,6 +1,19 @@
 // One level on the play field.
 #include "game.h"
 
+namespace {
+
+// Another screen takes the window with all that the level drew on it; should
+// that screen come back here, the window's copy takes up what it left.
+void hand_over(void (*next)(int), int level)
+{
+    show_field();
+    next(level);
+    begin_field();
+}
+
+}  // namespace
+
 void play(int level)
 {
     stage = level;
@@ -16,10 +29,12 @@ void play(int level)
         alfont_textprintf_aa_ex(screen, myfont, 180, 565, makecol(255, 255, 0), -1,
                                 "Press  E  for Life ");
     }
+    // The passes draw into the window's copy, which must start from this.
+    begin_field();
     rest(500);
 
     for (;;) {
-        draw_sprite(screen, DBMP(OBJ_BADGE1 + level - 1), 680, 505);
+        draw_sprite(playfield(), DBMP(OBJ_BADGE1 + level - 1), 680, 505);
         print_time(771, 270);
         if (key[KEY_A])
             speed = 2;
@@ -29,9 +44,9 @@ void play(int level)
         if (points == WIN_POINTS) {
             suctimes = xx;
             suctimem = yy;
-            win_inf(stage);
+            hand_over(win_inf, stage);
         } else if (breaks == LOSE_BREAKS) {
-            loose_inf1(stage);
+            hand_over(loose_inf1, stage);
         } else {
             eggt();
             moveboxer();
@@ -52,6 +67,7 @@ void play(int level)
         }
 
         if (key[KEY_ESC]) {
+            show_field();
             leave_to_menu();
             return;
         }

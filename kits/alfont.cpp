@@ -261,12 +261,9 @@ void draw_image(BITMAP *bmp, const image &im, int gx, int gy, int colour, bool f
     }
 }
 
-void draw_text(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y, int colour, int bg,
-               bool smooth)
+void paint_text(BITMAP *bmp, ALFONT_FONT *f, sized *s, const char *text, int x, int y, int base,
+                int colour, int bg, bool smooth, bool fast)
 {
-    if (!bmp || !f || !f->current || !text)
-        return;
-    sized *s = f->current;
     if (bg >= 0) {
         int w = alfont_text_length(f, text);
         if (w > 0)
@@ -274,10 +271,6 @@ void draw_text(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y, int 
     }
     if (!s->size)
         return;
-    // Direct writes only where the lines are plain memory; anything else
-    // (the window, say) goes through Allegro's own pixel calls.
-    bool fast = is_memory_bitmap(bmp) && is_565(bmp);
-    int base = y + s->rise;
     int pen = x;
     acquire_bitmap(bmp);
     for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++) {
@@ -288,6 +281,64 @@ void draw_text(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y, int 
         pen += g.advance;
     }
     release_bitmap(bmp);
+}
+
+// The window takes every drawing call as an upload of its own, a pixel at a
+// time for text. So the part of it that the text covers is copied into
+// memory, drawn on there in the same way, pixel by pixel, and copied back:
+// the same pixels in one upload.
+void paint_through_memory(BITMAP *bmp, ALFONT_FONT *f, sized *s, const char *text, int x, int y,
+                          int base, int colour, int bg, bool smooth)
+{
+    int x0 = bmp->cr, y0 = bmp->cb, x1 = bmp->cl, y1 = bmp->ct;
+    auto cover = [&](int left, int top, int w, int h) {
+        if (w <= 0 || h <= 0)
+            return;
+        x0 = left < x0 ? left : x0;
+        y0 = top < y0 ? top : y0;
+        x1 = left + w > x1 ? left + w : x1;
+        y1 = top + h > y1 ? top + h : y1;
+    };
+    if (bg >= 0)
+        cover(x, y, alfont_text_length(f, text), s->pixels);
+    if (s->size) {
+        int pen = x;
+        for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++) {
+            const glyph &g = glyph_of(f, s, *c);
+            const image &im = smooth ? g.smooth : g.plain;
+            cover(pen + im.left, base - im.top, im.w, im.h);
+            pen += g.advance;
+        }
+    }
+    x0 = x0 < bmp->cl ? bmp->cl : x0;
+    y0 = y0 < bmp->ct ? bmp->ct : y0;
+    x1 = x1 > bmp->cr ? bmp->cr : x1;
+    y1 = y1 > bmp->cb ? bmp->cb : y1;
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    BITMAP *copy = create_bitmap_ex(bitmap_color_depth(bmp), x1 - x0, y1 - y0);
+    if (!copy) {
+        paint_text(bmp, f, s, text, x, y, base, colour, bg, smooth, false);
+        return;
+    }
+    blit(bmp, copy, x0, y0, 0, 0, x1 - x0, y1 - y0);
+    paint_text(copy, f, s, text, x - x0, y - y0, base - y0, colour, bg, smooth, false);
+    blit(copy, bmp, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    destroy_bitmap(copy);
+}
+
+void draw_text(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y, int colour, int bg,
+               bool smooth)
+{
+    if (!bmp || !f || !f->current || !text)
+        return;
+    sized *s = f->current;
+    int base = y + s->rise;
+    // Direct writes only where the lines are plain memory.
+    if (!is_memory_bitmap(bmp))
+        paint_through_memory(bmp, f, s, text, x, y, base, colour, bg, smooth);
+    else
+        paint_text(bmp, f, s, text, x, y, base, colour, bg, smooth, is_565(bmp));
 }
 
 }  // namespace

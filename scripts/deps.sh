@@ -12,6 +12,8 @@ packages=(
   librsvg2-bin sox fonts-leckerli-one libpng-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev fonts-cabinsketch
+  # benchmark peers only, never linked into the game
+  libsdl2-ttf-dev libsdl2-image-dev libx11-dev
   xvfb xdotool x11-utils x11-apps imagemagick python3
 )
 
