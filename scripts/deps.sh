@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Installs what building, playing and testing the game needs on Debian.
+# Installs on Debian what the game needs:
+#   bash scripts/deps.sh play   building and playing it
+#   bash scripts/deps.sh test   that, and the tests, benchmarks and package checks
 # Safe to run again: it asks apt only for packages that are missing, and
 # refreshes the package lists at most once.
 set -euo pipefail
 
-packages=(
+play=(
   # build
   build-essential cmake pkg-config
   liballegro4-dev libgif-dev libfreetype-dev libasound2-dev
-  # assets: drawings, sounds, font
-  librsvg2-bin sox fonts-leckerli-one libpng-dev
-  # tests and benchmarks
-  googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev fonts-cabinsketch
-  xvfb xdotool x11-utils x11-apps imagemagick python3
+  # assets: drawings (the generator is Python), sounds, font
+  librsvg2-bin python3 sox fonts-leckerli-one libpng-dev
 )
+tests=(
+  # unit tests, sanitizers, benchmarks; the text kit's tests use a second font
+  googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev fonts-cabinsketch
+  # end-to-end: a virtual X server, input, screenshots
+  xvfb xdotool x11-utils x11-apps imagemagick
+  # the installed files and the package: validators, a fresh Debian root
+  desktop-file-utils appstream groff-base file debootstrap
+)
+
+case ${1:-} in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${tests[@]}") ;;
+  *) echo "usage: deps.sh play|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
