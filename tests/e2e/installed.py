@@ -71,6 +71,7 @@ def to_menu(game, name, timeout=120):
         check(game.proc.poll() is None, "the game ended before its menu: status %s: %s"
               % (game.proc.returncode, game.stderr()))
         game.key("space")
+        game.move(795, 595)  # the pointer out of the picture's way
         shot = game.screenshot(name)
         if shows_menu(shot):
             return shot
