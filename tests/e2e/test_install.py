@@ -97,6 +97,8 @@ def installed_files(root, prefix):
 def player_env(home, **more):
     """What a desktop session gives the launcher: no XDG_DATA_HOME unless asked."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home}
+    # The sanitized build's settings are the test run's, not the player's.
+    env.update((k, v) for k, v in os.environ.items() if k.endswith("SAN_OPTIONS"))
     env.update(more)
     return env
 
