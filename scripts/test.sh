@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+bash scripts/deps.sh test
 jobs=$(nproc)
 
 # Everything the tests write to the temporary folder goes to one of ours, and

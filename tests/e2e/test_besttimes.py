@@ -84,11 +84,15 @@ def win_level_one(game):
     """Plays level 1 until the field gives way to the next screen."""
     game.keydown("a")
     end = time.time() + 600
+    picture_at = time.time() + 25  # the README's picture of a level in play
     try:
         while time.time() < end:
             img = grab(game)
             if not on_field(img):
                 return
+            if picture_at and time.time() > picture_at:
+                game.screenshot("besttimes-level-1-in-play")
+                picture_at = None
             eggs = columns(img, 90, 455, 6, is_egg)
             # By its handle's rows, above where broken eggs lie.
             box = basket_centre(columns(img, 467, 476, 3, is_basket))
