@@ -54,6 +54,10 @@ LONG_WAIT = 60
 # held while it sleeps this many times has been held for several passes.
 WAIT_SLEEPS = 40
 
+# A tool talking to the X server (xdotool, import, xdpyinfo) that has not
+# answered in this long never will: once, under load, an xdotool search hung.
+X_ANSWER = 20
+
 
 def fail(message):
     print("FAIL: " + message)
@@ -114,7 +118,15 @@ class Game:
 
     # --- the X side --------------------------------------------------------
     def xdotool(self, *args):
-        out = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        """An xdotool command; a search that gets no answer in X_ANSWER s finds
+        nothing (its caller looks again), any other command fails the test."""
+        try:
+            out = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
+                                 text=True, timeout=X_ANSWER)
+        except subprocess.TimeoutExpired:
+            if args[0] == "search":
+                return ""
+            fail("xdotool %s: no answer within %d s" % (" ".join(args), X_ANSWER))
         return out.stdout.strip()
 
     def wait_window(self, timeout=LONG_WAIT):
@@ -135,7 +147,7 @@ class Game:
 
     def title(self):
         return subprocess.run(["xdotool", "getwindowname", self.window], env=self.env,
-                              capture_output=True, text=True).stdout.rstrip("\n")
+                              capture_output=True, text=True, timeout=X_ANSWER).stdout.rstrip("\n")
 
     def origin(self):
         geo = self.xdotool("getwindowgeometry", "--shell", self.window)
@@ -224,7 +236,7 @@ class Game:
         crop = "800x600+%d+%d" % (ox, oy)
         subprocess.run(["import", "-display", self.display, "-window", "root",
                         "-crop", crop, "+repage", taken], env=self.env, check=True,
-                       capture_output=True)
+                       capture_output=True, timeout=X_ANSWER)
         rgb = subprocess.run(["convert", taken, "-depth", "8", "rgb:-"],
                              capture_output=True, check=True).stdout
         shutil.move(taken, path)
@@ -384,8 +396,8 @@ def start_xvfb():
     os.close(r)
     xvfb.display = ":" + number.decode().strip()
     wait_until(lambda: subprocess.run(["xdpyinfo", "-display", xvfb.display],
-                                      stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL).returncode == 0,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      timeout=X_ANSWER).returncode == 0,
                "Xvfb %s accepting connections" % xvfb.display)
     return xvfb, xvfb.display
 

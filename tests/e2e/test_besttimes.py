@@ -16,7 +16,7 @@ from harness import check, fail
 def grab(game):
     """The window's pixels as (width, bytes per line, BGRX bytes), fast enough to steer by."""
     raw = subprocess.run(["xwd", "-silent", "-id", game.window], env=game.env,
-                         capture_output=True, check=True).stdout
+                         capture_output=True, check=True, timeout=harness.X_ANSWER).stdout
     h = struct.unpack(">25I", raw[:100])
     header_size, width, bits, line, colours = h[0], h[4], h[11], h[12], h[19]
     check(bits == 32 and h[7] == 0, "unexpected window format from xwd")

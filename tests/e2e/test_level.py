@@ -23,7 +23,7 @@ class Frame:
 
     def __init__(self, game):
         raw = subprocess.run(["xwd", "-root", "-silent", "-display", game.display],
-                             capture_output=True, check=True).stdout
+                             capture_output=True, check=True, timeout=harness.X_ANSWER).stdout
         f = struct.unpack(">25I", raw[:100])
         header, bpp, line, ncolours = f[0], f[11], f[12], f[19]
         check(bpp in (24, 32), "xwd gave %d bits a pixel" % bpp)
