@@ -14,6 +14,7 @@ jobs=$(nproc)
 # the unit tests' X server is ours too; both go when this script ends, however
 # it ends.
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovalon-run-XXXXXX")
+chmod 1777 "$work"  # like /tmp: tests run programs as other users inside it
 xvfb_pid=""
 display=""
 child_pid=""
