@@ -39,8 +39,10 @@ clean_up() {
 trap clean_up EXIT
 trap 'exit 130' INT TERM HUP
 
-# A fresh X server on a free display, once it accepts connections.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>/dev/null &
+# A fresh X server on a free display, once it accepts connections. -noreset:
+# by default the server resets when its last client leaves, and drops a client
+# that connects meanwhile; test processes come and go all the time.
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 600); do
   display=$(head -n 1 "$work/display" 2>/dev/null || true)

@@ -378,10 +378,14 @@ def die_with_parent():
 
 
 def start_xvfb():
-    """A fresh Xvfb on a free display, once it accepts connections."""
+    """A fresh Xvfb on a free display, once it accepts connections.
+
+    -noreset: by default the server resets when its last client leaves (the readiness
+    check, a screenshot tool) and drops a client that connects meanwhile, which the game
+    took for a display that cannot be opened."""
     r, w = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(w,), start_new_session=True,
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(w,), start_new_session=True,
                             preexec_fn=die_with_parent,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     xvfb.display = ""

@@ -12,7 +12,7 @@ from harness import check
 
 def stops_with_one_line(path, data, what):
     with harness.start(harness.stage(replace={path: data})) as game:
-        rc = game.wait_exit(20)
+        rc = game.wait_exit()
         out = game.stderr()
         check(rc == 2, "%s: exit status %s, want 2 (%r)" % (what, rc, out))
         lines = out.strip().splitlines()
