@@ -270,6 +270,15 @@ struct next_screen {
     int kind;
     int level;  // of TO_LEVEL and TO_BEST_TIMES
 };
+// Keys that were already down when a screen opened: the screen reads none of
+// them until it has been let go (a held ENTER that ended the name entry, the
+// auto-repeat of a game key held through the winning catch).
+struct held_keys {
+    bool down[KEY_MAX];
+};
+void note_held_keys(held_keys &held);      // at the screen's opening
+void forget_released_keys(held_keys &held);  // a key let go reads as usual from now on
+bool key_fresh(held_keys &held, int scancode);  // down, and pressed since the opening
 // Hot spots are inclusive pixel ranges; a button's is BUTTON_W x BUTTON_H from its corner.
 bool inside(int x, int y, int x0, int x1, int y0, int y1);
 bool on_button(int x, int y, int bx, int by);

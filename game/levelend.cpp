@@ -3,7 +3,9 @@
 // Both copy the back buffer to the window at the start of a pass, so the
 // panel first shows on the second pass, over whatever the buffer last held.
 // Their buttons act when the left button is let go, on the position sampled
-// at the start of the pass that saw it down.
+// at the start of the pass that saw it down. An ENTER or ESC already held when
+// a screen opens (the ENTER that ended the name entry) is read only once it
+// has been let go and pressed again, so the screen is not skipped.
 #include "game.h"
 
 #include <cstdlib>
@@ -56,11 +58,12 @@ bool released()
     goto_level(level + 1);
 }
 
-void complete_passes(int level, BITMAP **frames, int count, int h, int m, int s)
+void complete_passes(held_keys &held, int level, BITMAP **frames, int count, int h, int m,
+                     int s)
 {
     int frame = 0;
     int x, y;
-    while (!key[KEY_ESC]) {
+    while (!key_fresh(held, KEY_ESC)) {
         begin_pass(win234, x, y);
         if (level < LAST_LEVEL) {
             button(OBJ_NEXT_HOVER, OBJ_NEXT, 160, 351, x, y);
@@ -71,7 +74,7 @@ void complete_passes(int level, BITMAP **frames, int count, int h, int m, int s)
             button(OBJ_BEST_HOVER, OBJ_BEST, 160, 370, x, y);
             button(OBJ_EXIT_HOVER, OBJ_EXIT, 400, 370, x, y);
         }
-        if (key[KEY_ENTER]) {
+        if (key_fresh(held, KEY_ENTER)) {
             if (level == LAST_LEVEL)
                 exit(1);
             next_level(level);
@@ -110,6 +113,8 @@ void complete_passes(int level, BITMAP **frames, int count, int h, int m, int s)
 
 void win_inf1(int level)
 {
+    held_keys held;
+    note_held_keys(held);
     BITMAP **frames = nullptr;
     int *delays = nullptr;
     int count = algif_load_animation("images/fly.gif", &frames, &delays);
@@ -119,7 +124,7 @@ void win_inf1(int level)
     play_sample(DSMP(OBJ_COMPLETE_SOUND), 255, pan, 1000, 0);
     // The copy lives as long as this screen, also when a move unwinds it.
     try {
-        complete_passes(level, frames, count, hours, minutes, seconds);
+        complete_passes(held, level, frames, count, hours, minutes, seconds);
     } catch (...) {
         algif_destroy_animation(frames, delays, count);
         throw;
@@ -129,14 +134,16 @@ void win_inf1(int level)
 
 void loose_inf1(int level)
 {
+    held_keys held;
+    note_held_keys(held);
     play_sample(DSMP(OBJ_FAILED_SOUND), 255, pan, 1000, 0);
     int x, y;
-    while (!key[KEY_ESC]) {
+    while (!key_fresh(held, KEY_ESC)) {
         begin_pass(loose, x, y);
         idle_pass();
         button(OBJ_REPLAY_HOVER, OBJ_REPLAY, 210, 351, x, y);
         button(OBJ_EXIT_HOVER, OBJ_EXIT, 400, 380, x, y);
-        if (key[KEY_ENTER])
+        if (key_fresh(held, KEY_ENTER))
             goto_level(level);
         if (!released())
             continue;

@@ -3,6 +3,9 @@
 // It waits, redrawing, until a key is in the buffer, then takes keys with
 // readkey until ENTER. name1 is only overwritten once a character is
 // accepted, so leaving at once keeps the name of the run's last entry.
+// Characters of a key that was already down when the screen opened (a game
+// key held through the winning catch, repeating) are dropped until that key
+// has been let go; they neither type nor start the typing.
 #include "game.h"
 
 #include <cstdlib>
@@ -28,6 +31,21 @@ void append(int &count, char c)
     show(name1);
 }
 
+// The next key in the buffer that was not held since the opening, or 0 when
+// the buffer holds no other. A held key counts as let go only once the buffer
+// is empty, so repeats it queued before its release are dropped too.
+int fresh_key(held_keys &held)
+{
+    while (keypressed()) {
+        int k = readkey();
+        unsigned scancode = unsigned(k) >> 8;
+        if (scancode >= KEY_MAX || !held.down[scancode])
+            return k;
+    }
+    forget_released_keys(held);
+    return 0;
+}
+
 }  // namespace
 
 void show(const char *name)
@@ -42,14 +60,17 @@ void show(const char *name)
 
 char *getname()
 {
+    held_keys held;
+    note_held_keys(held);
     clear_bitmap(screen);
     clear_keybuf();
-    // Waiting: the first key stays in the buffer for the typing below.
+    // Waiting: the first key is taken here and handled by the typing below.
+    int k;
     for (;;) {
         if (key[KEY_ESC])
             return name1;
         int x = mouse_x, y = mouse_y;
-        if (keypressed())
+        if ((k = fresh_key(held)) != 0)
             break;
         draw_picture(buffer, DBMP(OBJ_NAME_ENTRY), 0, 0);
         draw_time_and_place();
@@ -61,8 +82,9 @@ char *getname()
     }
     int count = 0;
     bool first_space = true;
-    for (;;) {
-        int k = readkey();
+    for (;; k = 0) {
+        while (k == 0 && (k = fresh_key(held)) == 0)
+            rest(1);
         int c = k & 0xff;
         if (k >> 8 == KEY_ENTER)
             return name1;

@@ -80,6 +80,27 @@ void idle_pass()
     rest(IDLE_REST_MS);
 }
 
+void note_held_keys(held_keys &held)
+{
+    for (int k = 0; k < KEY_MAX; k++)
+        held.down[k] = key[k] != 0;
+}
+
+void forget_released_keys(held_keys &held)
+{
+    for (int k = 0; k < KEY_MAX; k++)
+        if (!key[k])
+            held.down[k] = false;
+}
+
+bool key_fresh(held_keys &held, int scancode)
+{
+    bool down = key[scancode] != 0;
+    if (!down)
+        held.down[scancode] = false;
+    return down && !held.down[scancode];
+}
+
 void goto_level(int level)
 {
     throw next_screen{TO_LEVEL, level};

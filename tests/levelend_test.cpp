@@ -129,31 +129,69 @@ protected:
     }
 };
 
-TEST_F(LevelEnd, EscHeldOnOpeningLeavesBeforeAnythingIsDrawnAndOnlyTheCompleteScreenZeroesTheClock)
+// Waits until a pass that began after this call has reached the window: the
+// pointer, moved to a new place inside the pointer zone and clear of every
+// button, text and frame, shows there. False when none does within ms.
+bool a_pass_begins(int ms = 5000)
 {
-    screen_case cases[] = {{true, 1}, {true, 3}, {false, 2}};
+    static int turn = 0;
+    int x = 520 + 40 * (++turn % 2), y = 300;
+    point(x, y);
+    return eventually([x, y] { return pixel(x + 5, y + 5) == colour_of(cursor); }, ms);
+}
+
+// Presses a key and holds it until the screen has acted on it: ENTER ends the
+// screen; ESC stops its passes, and the screen then waits for the release.
+void press_until_seen(game_thread &game, int scancode)
+{
+    key[scancode] = 1;
+    if (scancode == KEY_ESC) {
+        while (a_pass_begins(1000)) {
+        }
+    } else {
+        game.ended();
+    }
+    key[scancode] = 0;
+}
+
+TEST_F(LevelEnd, AnEnterOrEscHeldWhenTheScreenOpensIsReadOnlyOnceLetGoAndPressedAgain)
+{
+    struct { screen_case screen; int scancode; int kind, level; } cases[] = {
+        {{true, 1}, KEY_ENTER, TO_LEVEL, 2}, {{true, 2}, KEY_ENTER, TO_LEVEL, 3},
+        {{false, 1}, KEY_ENTER, TO_LEVEL, 1}, {{false, 3}, KEY_ENTER, TO_LEVEL, 3},
+        {{true, 1}, KEY_ESC, TO_MENU, 0}, {{true, 3}, KEY_ESC, TO_MENU, 0},
+        {{false, 2}, KEY_ESC, TO_MENU, 0},
+    };
     for (auto c : cases) {
-        SCOPED_TRACE(c);
+        SCOPED_TRACE(testing::Message() << c.screen << (c.scancode == KEY_ESC ? " ESC" : " ENTER"));
         fresh();
+        draw_sprite(buffer, DBMP(OBJ_MENU), 0, 0);
         xx = 77;
         yy = 77;
-        key[KEY_ESC] = 1;
-        long before = rests_done();
+        key[c.scancode] = 1;
         game_thread game;
-        game.start([c] { c.run(); });
-        ASSERT_TRUE(rests_after(before, 3));
-        EXPECT_FALSE(game.done) << "left without waiting for ESC to be let go";
-        EXPECT_EQ(xx, c.complete ? 0 : 77);
-        EXPECT_EQ(yy, c.complete ? 0 : 77);
-        EXPECT_EQ(panel_shown(), makecol(0, 0, 0));
-        EXPECT_EQ(getpixel(buffer, 110, 150), makecol(0, 0, 0));
-        key[KEY_ESC] = 0;
+        game.start([c] { c.screen.run(); });
+        // The panel reaches the window from the second pass on, so the key
+        // has been held through whole passes.
+        ASSERT_TRUE(panel_shows(c.screen.panel()));
+        ASSERT_TRUE(a_pass_begins());
+        EXPECT_FALSE(game.done) << "acted on a key held since the opening";
+        EXPECT_EQ(xx, c.screen.complete ? 0 : 77);
+        EXPECT_EQ(yy, c.screen.complete ? 0 : 77);
+        key[c.scancode] = 0;
+        ASSERT_TRUE(a_pass_begins());
+        ASSERT_TRUE(a_pass_begins());
+        EXPECT_FALSE(game.done);
+        press_until_seen(game, c.scancode);  // pressed again: now it acts
         ASSERT_TRUE(game.ended());
-        EXPECT_EQ(game.kind, TO_MENU);
+        EXPECT_EQ(game.kind, c.kind);
+        if (c.kind == TO_LEVEL) {
+            EXPECT_EQ(game.level, c.level);
+        }
     }
 }
 
-TEST_F(LevelEnd, EnterHeldOnOpeningStartsALevelBeforeThePanelReachesTheWindow)
+TEST_F(LevelEnd, EnterPressedOnTheScreenStartsALevel)
 {
     struct { screen_case screen; int level; } cases[] = {
         {{true, 1}, 2}, {{true, 2}, 3}, {{false, 1}, 1}, {{false, 3}, 3},
@@ -161,31 +199,38 @@ TEST_F(LevelEnd, EnterHeldOnOpeningStartsALevelBeforeThePanelReachesTheWindow)
     for (auto c : cases) {
         SCOPED_TRACE(c.screen);
         fresh();
-        draw_sprite(buffer, DBMP(OBJ_MENU), 0, 0);
+        game_thread game;
+        game.start([c] { c.screen.run(); });
+        ASSERT_TRUE(panel_shows(c.screen.panel()));
         xx = 77;
         yy = 77;
-        key[KEY_ENTER] = 1;
-        next_screen move{-1, 0};
-        try {
-            c.screen.run();
-        } catch (const next_screen &m) {
-            move = m;
-        }
-        EXPECT_EQ(move.kind, TO_LEVEL);
-        EXPECT_EQ(move.level, c.level);
-        EXPECT_EQ(panel_shown(), colour_of_object(OBJ_MENU)) << "the window shows the old buffer";
-        EXPECT_EQ(xx, c.screen.complete ? 0 : 77);
-        EXPECT_EQ(yy, c.screen.complete ? 0 : 77);
+        press_until_seen(game, KEY_ENTER);
+        ASSERT_TRUE(game.ended());
+        EXPECT_EQ(game.kind, TO_LEVEL);
+        EXPECT_EQ(game.level, c.level);
+        // Next level zeroes the clock before the level starts; the replay leaves it.
+        EXPECT_EQ(game.xx_then, c.screen.complete ? 0 : 77);
+        EXPECT_EQ(game.yy_then, c.screen.complete ? 0 : 77);
     }
 }
 
 TEST_F(LevelEnd, EnterOnTheLastLevelCompleteScreenEndsTheProgramWithStatusOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Held from the opening (the ENTER that named the time) it waits for the
+    // release; pressed then, it ends the program.
     EXPECT_EXIT(
         {
             key[KEY_ENTER] = 1;
-            win_inf1(3);
+            game_thread game;
+            game.start([] { win_inf1(3); });
+            if (!panel_shows(win234) || !a_pass_begins() || game.done)
+                _exit(4);
+            key[KEY_ENTER] = 0;
+            if (!a_pass_begins() || !a_pass_begins())
+                _exit(4);
+            key[KEY_ENTER] = 1;
+            pause_ms(3000);
             _exit(5);
         },
         testing::ExitedWithCode(1), "");

@@ -161,6 +161,37 @@ TEST_F(NameEntry, ShowsTheLevelTimeAndThePlace)
     destroy_bitmap(want);
 }
 
+TEST_F(NameEntry, AKeyHeldWhenTheScreenOpensTypesNothingUntilLetGo)
+{
+    // The pointer follows the mouse only while the screen waits for a first key.
+    auto waiting = [] { return pixel(705, 105) == colour_of(cursor); };
+    strcpy(name1, "OLD");
+    key[KEY_A] = 1;
+    key[KEY_ENTER] = 1;
+    game_thread game;
+    open(game);
+    for (int i = 0; i < 6; i++)  // the held key repeating
+        press(A);
+    settle();
+    EXPECT_TRUE(waiting()) << "a held key's repeats started the typing";
+    press(ENTER);  // the held ENTER repeating does not end the entry
+    settle();
+    EXPECT_FALSE(game.done);
+    press(B);  // a key pressed now types
+    settle();
+    EXPECT_FALSE(waiting());
+    for (int i = 0; i < 4; i++)
+        press(A);
+    settle();
+    key[KEY_A] = 0;
+    key[KEY_ENTER] = 0;
+    settle();
+    press(A);  // pressed again after its release: typed
+    press(C);
+    finish(game);
+    EXPECT_STREQ(name1, "BAC");
+}
+
 TEST_F(NameEntry, EscOnEntryReturnsThePreviousName)
 {
     strcpy(name1, "EARLIER");
