@@ -47,11 +47,11 @@ void eggt()
             birdtouch = 0;
         }
         if (win == 1) {
-            play_sample(DSMP(OBJ_CATCH_SOUND), 255, 0, 2000, 0);
+            play_sample(DSMP(OBJ_CATCH_SOUND), 255, CENTRE_PAN, 2000, 0);
             draw_sprite(playfield(), blank, eggx, eggy);
             hatch_chick();
         } else {
-            play_sample(DSMP(OBJ_BREAK_SOUND), 155, 0, 2000, 0);
+            play_sample(DSMP(OBJ_BREAK_SOUND), 155, CENTRE_PAN, 2000, 0);
             points--;
             rectfill(playfield(), 0, glovey, eggx + 50, glovey + 55, makecol(0, 0, 0));
             breaks++;

@@ -30,6 +30,7 @@ enum {
     BUTTON_W = 183,         // every button image and its hot spot
     BUTTON_H = 30,
     IDLE_REST_MS = 10,      // a waiting screen's rest between passes, well inside a frame
+    CENTRE_PAN = 128,       // every sound is mono and plays from both speakers alike
 };
 
 // Objects of the game datafile "images/test.dat", by index.
@@ -131,7 +132,7 @@ extern int win;            // 0: 0 falling, 1 caught, 2 a caught touched egg bei
 extern int birdtouch;      // 0: the bird has touched the egg in flight
 extern int leggy;          // 120: y of the life egg
 extern int birdc;          // 0: wing-beat counter of the bird
-extern int pan;            // 1: pan of the level-end sounds, never changes
+extern int pan;            // CENTRE_PAN: pan of the level-end sounds, never changes
 extern int xp;             // 300: x of the pointer while a name is typed, never changes
 extern int ai, j;          // 0: loop counters of the best-times routines
 extern record temp;        // empty: swap space of the ordering pass

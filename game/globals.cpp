@@ -31,7 +31,7 @@ int win = 0;
 int birdtouch = 0;
 int leggy = 120;
 int birdc = 0;
-int pan = 1;
+int pan = CENTRE_PAN;
 int xp = 300;
 int ai = 0, j = 0;
 record temp;

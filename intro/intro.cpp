@@ -62,9 +62,9 @@ void show_intro()
         startup_failure("the opening scene's back buffer", "out of memory");
 
     bgsound = scene_sound("sounds/fanfare.wav");
-    play_sample(bgsound, 250, 0, 2000, 1);
+    play_sample(bgsound, 250, CENTRE_PAN, 2000, 1);
     bgsound2 = scene_sound("sounds/storm.wav");
-    play_sample(bgsound2, 255, 0, 1000, 0);
+    play_sample(bgsound2, 255, CENTRE_PAN, 1000, 0);
 
     int scene = 0;
     while (!keypressed()) {
@@ -72,7 +72,7 @@ void show_intro()
             draw_sprite(buf, i1, 0, 0);
         else if (scene == 6600) {
             draw_sprite(buf, i2, 0, 0);
-            play_sample(bgsound2, 255, 0, 1000, 0);
+            play_sample(bgsound2, 255, CENTRE_PAN, 1000, 0);
         } else if (scene == 6700)
             draw_sprite(buf, i3, 0, 0);
         else if (scene == 6800)

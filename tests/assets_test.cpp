@@ -420,14 +420,27 @@ TEST_F(Assets, FontLoadsAndTheHintFitsTheGroundStrip)
     alfont_destroy_font(f);
 }
 
-TEST_F(Assets, OpeningSceneSoundsAreMonoSixteenBit)
+TEST_F(Assets, OpeningSceneSoundsAreMonoSixteenBitAndTogetherStayBelowFullScale)
 {
+    // The scene plays the fanfare at volume 250 and the thunder at 255 at once,
+    // so their peaks, wherever they meet, must add up to less than full scale.
+    double peak[2];
+    int i = 0;
     for (const char *s : {"fanfare.wav", "storm.wav"}) {
         SAMPLE *smp = load_sample((DIR + "/sounds/" + s).c_str());
         ASSERT_NE(smp, nullptr) << s;
         EXPECT_EQ(smp->bits, 16) << s;
         EXPECT_FALSE(smp->stereo) << s;
         EXPECT_GT(smp->len, unsigned(smp->freq)) << s;  // a second or more
+        // Allegro keeps 16-bit samples unsigned, centred on 0x8000.
+        const unsigned short *v = (const unsigned short *)smp->data;
+        int top = 0;
+        for (unsigned long k = 0; k < smp->len; k++)
+            top = std::max(top, std::abs(int(v[k]) - 0x8000));
+        peak[i++] = top / 32768.0;
+        EXPECT_GT(top, 3000) << s << " is nearly silent";
         destroy_sample(smp);
     }
+    EXPECT_LT(peak[0] * 250 / 255 + peak[1], 0.95)
+        << "fanfare peak " << peak[0] << ", thunder peak " << peak[1];
 }

@@ -330,18 +330,18 @@ TEST_F(IntroScene, BackgroundsThunderAndBirdsFollowTheirSchedule)
         EXPECT_EQ(p.pos2, 100);
     }
 
-    // The fanfare loops at twice its rate on the left; every thunder is the same.
+    // The fanfare loops at twice its rate from both speakers; every thunder is the same.
     ASSERT_GE(started.size(), 2u);
     EXPECT_EQ(started[0].sample, bgsound);
     EXPECT_EQ(started[0].volume, 250);
-    EXPECT_EQ(started[0].pan, 0);
+    EXPECT_EQ(started[0].pan, CENTRE_PAN);
     EXPECT_EQ(started[0].hz, 2 * FANFARE_RATE);
     EXPECT_EQ(started[0].playmode & PLAYMODE_LOOP, PLAYMODE_LOOP);
     EXPECT_EQ(thunders(), 3);
     for (size_t i = 1; i < started.size(); i++) {
         EXPECT_EQ(started[i].sample, bgsound2);
         EXPECT_EQ(started[i].volume, 255);
-        EXPECT_EQ(started[i].pan, 0);
+        EXPECT_EQ(started[i].pan, CENTRE_PAN);
         EXPECT_EQ(started[i].hz, STORM_RATE);
         EXPECT_EQ(started[i].playmode & PLAYMODE_LOOP, 0);
     }

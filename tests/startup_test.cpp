@@ -12,7 +12,7 @@ static int starting_values_wrong()
         {"stage", stage, 1}, {"speed", speed, 6}, {"glovex", glovex, 300},
         {"glovey", glovey, 465}, {"eggx", eggx, 120}, {"eggy", eggy, 120},
         {"leggx", leggx, 100}, {"leggy", leggy, 120}, {"birdx", birdx, 550},
-        {"birdy", birdy, 200}, {"an", an, 20}, {"pan", pan, 1}, {"xp", xp, 300},
+        {"birdy", birdy, 200}, {"an", an, 20}, {"pan", pan, CENTRE_PAN}, {"xp", xp, 300},
         {"points", points, 0}, {"breaks", breaks, 0}, {"lifeegg", lifeegg, 0},
         {"win", win, 0}, {"birdtouch", birdtouch, 0}, {"birdc", birdc, 0},
         {"name1 length", (int)strlen(name1), 0}, {"xx", xx.load(), 0}, {"yy", yy.load(), 0},

@@ -13,7 +13,10 @@
 # out labelled 22050 Hz: an octave lower and twice as long, which the double
 # rate undoes exactly. The others are written at 22050 Hz as they sound.
 #
-# Every file is mono 16-bit PCM, normalised to -1 dBFS. Noise and plucks use
+# Every file is mono 16-bit PCM, normalised to -1 dBFS, but for the opening
+# scene's two, which play together: the fanfare peaks at -8 dBFS and the
+# thunder at -6 dBFS, so that even where their peaks meet (the fanfare at
+# its volume of 250 of 255) the mix stays at -1 dBFS or below. Noise and plucks use
 # sox's repeatable seed (-R) and nothing is dithered (-D), so every run
 # writes the same bytes.
 set -euo pipefail
@@ -45,12 +48,13 @@ fx() {
     "${SOX[@]}" "$in" "${FLOAT[@]}" "$o" "$@"
 }
 
-# finish IN OUT RATE: normalise to 16-bit PCM, the samples taken at RATE.
-# A heard-rate file finished at $LO plays back right at double rate.
+# finish IN OUT RATE [PEAK]: normalise to 16-bit PCM peaking at PEAK dBFS
+# (-1 by default), the samples taken at RATE. A heard-rate file finished at
+# $LO plays back right at double rate.
 finish() {
     "${SOX[@]}" "$1" -t raw "$tmp/finish.raw"
     "${SOX[@]}" -t raw -r "$3" "${FLOAT[@]}" "$tmp/finish.raw" \
-        -e signed-integer -b 16 -c 1 "$2" gain -n -1
+        -e signed-integer -b 16 -c 1 "$2" gain -n "${4:--1}"
 }
 
 # mix OUT FILE VOLUME [FILE VOLUME...]
@@ -124,7 +128,7 @@ mix "$tmp/storm_dry.wav" "${rolls[@]}"
 # The room's tail rings on past the last rumble, then dies away to nothing.
 fx "$tmp/storm_dry.wav" "$tmp/storm_wet.wav" pad 0 0.8 reverb 70 50 100
 fx "$tmp/storm_wet.wav" "$tmp/storm.wav" fade t 0 "$(samples "$tmp/storm_wet.wav")s" 0.6
-finish "$tmp/storm.wav" "$out/storm.wav" $LO
+finish "$tmp/storm.wav" "$out/storm.wav" $LO -6
 
 # note RATE SAMPLES NOTE: prints the file of one plucked note, starting and
 # ending at zero so that notes join without clicks ("r" is a rest). Each
@@ -241,4 +245,4 @@ zero=$(sox "$tmp/tune3.wav" -t dat - trim "${len}s" 2000s |
        awk '!/^;/ { if (!at && n && p < 0 && $2 >= 0) at = n; p = $2; n++ }
             END { print at + 0 }')
 fx "$tmp/tune3.wav" "$tmp/fanfare.wav" trim "$((len + zero))s" "${len}s"
-finish "$tmp/fanfare.wav" "$out/fanfare.wav" $LO
+finish "$tmp/fanfare.wav" "$out/fanfare.wav" $LO -8

@@ -1,0 +1,97 @@
+"""The game's sound as a player hears it, recorded from its real output: the
+opening scene's fanfare and thunder, the catch and the break of a level and the
+level-failed sound all come from both speakers alike, and the opening scene,
+where the thunder claps over the fanfare, never reaches full scale."""
+
+import math
+import time
+
+import harness
+import recording
+from harness import check
+import test_besttimes as autopilot
+
+PANEL = (103, 144, 640, 430)
+
+
+def wait_until(what, test, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        if test():
+            return
+        time.sleep(0.1)
+    harness.fail("no %s within %d s" % (what, timeout))
+
+
+def score_shown(game):
+    """The score box holds yellow digits once an egg has been caught or broken."""
+    width, line, data = autopilot.grab(game)
+    for y in range(352, 384, 2):
+        for x in range(727, 790, 2):
+            b, g, r = data[y * line + 4 * x:y * line + 4 * x + 3]
+            if r > 200 and g > 170 and b < 90:
+                return True
+    return False
+
+
+def catch_one(game):
+    """Steers (with A held, slowing the egg) until the score shows."""
+    game.keydown("a")
+    try:
+        end = time.time() + 60
+        while time.time() < end:
+            if score_shown(game):
+                return
+            img = autopilot.grab(game)
+            eggs = autopilot.columns(img, 90, 455, 6, autopilot.is_egg)
+            box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
+            if eggs and box is not None:
+                autopilot.steer(game, (min(eggs) + max(eggs)) / 2 - box)
+    finally:
+        game.keyup("a")
+    harness.fail("no egg was caught within a minute")
+
+
+def failed_panel(game, field):
+    """The level-failed panel covers the middle of the field."""
+    shot = game.screenshot("sound-level-failed")
+    x0, y0, x1, y1 = PANEL
+    differ = sum(1 for y in range(y0, y1, 8) for x in range(x0, x1, 8)
+                 if shot.pixel(x, y) != field.pixel(x, y))
+    return differ > 0.3 * ((x1 - x0) // 8) * ((y1 - y0) // 8)
+
+
+def main():
+    rec = recording.Recorder()
+    try:
+        with harness.start(env=rec.env) as game:
+            game.wait_window()
+            # Some seconds of the scene: the fanfare with the first thunderclap.
+            wait_until("opening scene's sound", lambda: rec.mark() > 4 * 44100, 60)
+            harness.end_intro(game)
+            scene = rec.mark()
+            check(game.proc.poll() is None, "the game ended")
+
+            game.key("Return")  # level 1
+            time.sleep(1)
+            level = rec.mark()
+            field = game.screenshot("sound-level")
+            catch_one(game)
+            # Left alone now, ten eggs break and the level is lost.
+            wait_until("level-failed screen", lambda: failed_panel(game, field), 120)
+            failed = rec.mark()
+            wait_until("level-failed sound", lambda: rec.mark() > failed + 3 * 44100, 60)
+            done = rec.mark()
+
+        rec.check_centred(0, scene, "the opening scene")
+        peak = rec.check_unclipped(0, scene, "the opening scene")
+        rec.check_centred(level, failed, "the level (catch and breaks)")
+        rec.check_centred(failed, done, "the level-failed screen")
+        print("the opening scene peaks at %.1f dBFS" % (20 * math.log10(peak / 32768)))
+    finally:
+        rec.close()
+
+
+if __name__ == "__main__":
+    main()
+    print("ok")
