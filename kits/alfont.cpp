@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -125,30 +126,49 @@ sized *size_of(ALFONT_FONT *f, int pixels)
             return s;
     sized *s = new sized;
     s->pixels = pixels;
-    if (FT_New_Size(f->face, &s->size) == 0) {
-        FT_Activate_Size(s->size);
-        if (FT_Set_Pixel_Sizes(f->face, 0, pixels) == 0) {
-            // The baseline goes as far down as the tallest printable ASCII
-            // glyph rises, so such text never inks above its y and texts of
-            // any size at one y share their top line. The font's own
-            // ascender can lie well above its letters (and below the box's
-            // bottom), so digits would overrun the box that erases them.
-            for (int c = 33; c < 127; c++) {
-                const glyph &g = glyph_of(f, s, static_cast<unsigned char>(c));
-                if (g.smooth.h > 0 && g.smooth.top > s->rise)
-                    s->rise = g.smooth.top;
-                if (g.plain.h > 0 && g.plain.top > s->rise)
-                    s->rise = g.plain.top;
-            }
-            if (s->rise == 0)
-                s->rise = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
-        } else {
-            FT_Done_Size(s->size);
-            s->size = nullptr;
-        }
-    } else {
+    if (FT_New_Size(f->face, &s->size) != 0) {
         s->size = nullptr;
+        f->sizes.push_back(s);
+        return s;
     }
+    FT_Activate_Size(s->size);
+    // The glyphs are scaled so that every printable ASCII character, from
+    // the top of the tallest to the foot of the deepest, fits in a box as
+    // high as the pixel size; the baseline lies as far below the box's top
+    // as the tallest rises. So such text inks neither above its y nor below
+    // its box, texts of any size at one y share their top line, and a box
+    // filled behind a text covers it. A font's own ascender and descender
+    // can lie well outside its letters, so they are not used.
+    for (int em = pixels; em > 0; em--) {
+        if (FT_Set_Pixel_Sizes(f->face, 0, em) != 0) {
+            if (em == pixels) {
+                FT_Done_Size(s->size);
+                s->size = nullptr;
+            } else {
+                // The last size that could be set stays, its glyphs drawn anew.
+                FT_Set_Pixel_Sizes(f->face, 0, em + 1);
+                for (glyph &g : s->glyphs)
+                    g = glyph();
+            }
+            break;
+        }
+        for (glyph &g : s->glyphs)
+            g = glyph();
+        int top = 0, foot = 0;
+        for (int c = 33; c < 127; c++) {
+            const glyph &g = glyph_of(f, s, static_cast<unsigned char>(c));
+            for (const image *im : {&g.smooth, &g.plain})
+                if (im->h > 0) {
+                    top = std::max(top, im->top);
+                    foot = std::max(foot, im->h - im->top);
+                }
+        }
+        s->rise = top;
+        if (top + foot <= pixels)
+            break;
+    }
+    if (s->size && s->rise == 0)
+        s->rise = static_cast<int>((f->face->size->metrics.ascender + 63) >> 6);
     f->sizes.push_back(s);
     return s;
 }

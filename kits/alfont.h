@@ -18,9 +18,10 @@ int alfont_get_font_height(ALFONT_FONT *f);
 int alfont_text_length(ALFONT_FONT *f, const char *text);  // summed advances
 
 // Text is placed by the top-left corner of its box: a box as high as the
-// pixel size and as wide as the summed advances. The baseline lies as far
-// below y as the font's tallest printable ASCII glyph rises at that size, so
-// such text has no ink above y. With bg 0 or more the box is first filled
+// pixel size and as wide as the summed advances. The glyphs are scaled so
+// that all of printable ASCII, tallest to deepest, fits that height, and the
+// baseline lies as far below y as the tallest rises: such text has no ink
+// above y nor below its box. With bg 0 or more the box is first filled
 // with bg; with -1 nothing is filled. Text is Latin-1: one byte, one
 // character. Drawing is clipped to the bitmap's clipping rectangle.
 void alfont_textout_ex(BITMAP *bmp, ALFONT_FONT *f, const char *text, int x, int y,

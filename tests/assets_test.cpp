@@ -317,7 +317,7 @@ TEST_F(Assets, ScreensKeepTheirButtonPlacesPlainAndTheirTextGroundsReadable)
     BITMAP *entry = object(OBJ_NAME_ENTRY);
     EXPECT_LT(max_luma(entry, {484, 171, 530, 200}), 100);
     EXPECT_LT(max_luma(entry, {350, 235, 520, 264}), 100);
-    EXPECT_LT(max_luma(entry, {274, 343, 590, 367}), 100);
+    EXPECT_LT(max_luma(entry, {274, 343, 675, 367}), 100);
     // and labels for them
     EXPECT_GT(ink_pixels(entry, {300, 170, 480, 205}), 100);
     EXPECT_GT(ink_pixels(entry, {100, 234, 298, 268}), 100);
@@ -443,4 +443,37 @@ TEST_F(Assets, OpeningSceneSoundsAreMonoSixteenBitAndTogetherStayBelowFullScale)
     }
     EXPECT_LT(peak[0] * 250 / 255 + peak[1], 0.95)
         << "fanfare peak " << peak[0] << ", thunder peak " << peak[1];
+}
+
+TEST_F(Assets, TheClockSeparatorStandsInTheGapBetweenTheDigits)
+{
+    // The clock draws, with the units of the seconds at x0: the separator at
+    // x0 - 25, the minutes' units at x0 - 40, the seconds' tens at x0 - 22 and
+    // their leading zero at x0 - 18. Each picture's ink, by columns:
+    auto columns = [](BITMAP *b, int &first, int &last) {
+        first = b->w, last = -1;
+        for (int y = 0; y < b->h; y++)
+            for (int x = 0; x < b->w; x++)
+                if (!masked(b, x, y)) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+    };
+    ASSERT_NE(gif("red.gif"), nullptr);
+    int sep0, sep1;
+    columns(gif("red.gif"), sep0, sep1);
+    ASSERT_LE(sep0, sep1) << "the separator shows nothing";
+    for (int d = 0; d < 10; d++) {
+        SCOPED_TRACE(d);
+        BITMAP *b = gif((std::to_string(d) + ".gif").c_str());
+        ASSERT_NE(b, nullptr);
+        int ink0, ink1;
+        columns(b, ink0, ink1);
+        SCOPED_TRACE(testing::Message() << "digit ink " << ink0 << ".." << ink1 << ", separator "
+                                        << sep0 << ".." << sep1);
+        // At least one clear column on each side of the separator's ink.
+        EXPECT_LT(-40 + ink1, -25 + sep0 - 1) << "a minutes digit runs into the separator";
+        EXPECT_GT(-22 + ink0, -25 + sep1 + 1) << "the separator covers a seconds digit";
+        EXPECT_GT(-18 + ink0, -25 + sep1 + 1) << "the separator covers the leading zero";
+    }
 }

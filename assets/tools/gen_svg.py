@@ -57,9 +57,12 @@ for key, label in BUTTONS.items():
 
 
 # --- Clock digits: 16 by 20, bright on the clock's dark face. ---------------
+# The clock puts the tens of the seconds 3 pixels right of the separator's
+# left edge, so a digit's ink keeps 3 columns clear on its left (and as many
+# on its right, to stay centred): the separator stands in the gap.
 
 for d in range(10):
-    write(f"digit{d}", 16, 20, f'''<text x="8" y="18" text-anchor="middle" font-family="{FONT}" font-size="23"
+    write(f"digit{d}", 16, 20, f'''<text x="8" y="17" text-anchor="middle" font-family="{FONT}" font-size="17"
  fill="#ffe14a" stroke="#7a3c00" stroke-width="1.2" paint-order="stroke">{d}</text>''')
 
 
