@@ -66,10 +66,13 @@ TEST_F(Play, LevelStartDrawsTheFieldAndTheHintInLevelsTwoAndThree)
         EXPECT_EQ(pixel(799, 599), colour_of(DBMP(OBJ_FIELD)));
         EXPECT_EQ(pixel(680, 505), colour_of(DBMP(OBJ_BADGE1 + level - 1)));
         EXPECT_EQ(pixel(653, 236), colour_of(DBMP(OBJ_CLOCK_PANEL)));
+        // The hint's yellow ink, solid or blended over the field.
         int hint = 0;
         for (int y = 565; y < 609; y++)
             for (int x = 180; x < 640; x++)
-                hint += pixel(x, y) == yellow;
+                hint += pixel(x, y) == yellow ||
+                        (pixel(x, y) != colour_of(DBMP(OBJ_FIELD)) && getb(pixel(x, y)) < 60 &&
+                         getr(pixel(x, y)) > 120 && getg(pixel(x, y)) > 120);
         if (level == 1)
             EXPECT_EQ(hint, 0);
         else

@@ -153,6 +153,18 @@ TEST_F(Text, TextHangsFromItsTopLeftCornerAtEverySize)
             alfont_textout_ex(bmp, f, ascii.substr(40).c_str(), 5, 120, fore, -1);
             box top = ink(bmp, back);
             EXPECT_EQ(top.y0, 60);
+            // and all of printable ASCII, deepest descender included, stays
+            // inside the box of the pixel size.
+            for (bool smooth : {false, true}) {
+                clear_to_color(bmp, back);
+                if (smooth)
+                    alfont_textout_aa_ex(bmp, f, ascii.c_str(), 5, 60, fore, -1);
+                else
+                    alfont_textout_ex(bmp, f, ascii.c_str(), 5, 60, fore, -1);
+                box all = ink(bmp, back);
+                EXPECT_GE(all.y0, 60);
+                EXPECT_LE(all.y1, 60 + size - 1);
+            }
             // Digits keep inside the box that a background fill erases.
             for (bool smooth : {false, true}) {
                 clear_to_color(bmp, back);
