@@ -1,0 +1,119 @@
+"""The end of a level as a player meets it: all three levels won by an autopilot
+that holds A (slowing every egg) through the winning catch and on, while the
+name entry opens; the name field stays empty until a letter is typed; a name
+confirmed with an ENTER held as long as a person holds it (150 ms) leads to the
+level-complete screen, which stays; ENTER pressed there goes on, and after
+level 3 ends the game. The level-complete sound comes from both speakers."""
+
+import os
+import re
+import time
+
+import harness
+import recording
+from harness import check, fail
+import test_besttimes as autopilot
+
+PANEL = (103, 144, 640, 430)
+NAME_FIELD = (270, 340, 684, 373)
+
+
+def yellow(shot, box):
+    x0, y0, x1, y1 = box
+    return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+               if shot.pixel(x, y)[0] > 170 and shot.pixel(x, y)[1] > 170
+               and shot.pixel(x, y)[2] < 110)
+
+
+def differs(a, b, box, step=8):
+    x0, y0, x1, y1 = box
+    pts = [(x, y) for y in range(y0, y1 + 1, step) for x in range(x0, x1 + 1, step)]
+    return sum(1 for x, y in pts if a.pixel(x, y) != b.pixel(x, y)) / len(pts)
+
+
+def press(game, key, seconds=0.15):
+    """A key held as long as a person holds it."""
+    game.xdotool("keydown", key, "sleep", "%.3f" % seconds, "keyup", key)
+
+
+def win_holding_a(game, level):
+    """Plays the level with A held until the field gives way; A stays held."""
+    game.keydown("a")
+    end = time.time() + 400
+    while time.time() < end:
+        img = autopilot.grab(game)
+        if not autopilot.on_field(img):
+            return
+        eggs = autopilot.columns(img, 90, 455, 6, autopilot.is_egg)
+        box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
+        if eggs and box is not None:
+            autopilot.steer(game, (min(eggs) + max(eggs)) / 2 - box)
+    game.keyup("a")
+    fail("level %d was not over in time" % level)
+
+
+def wait_shot(game, name, test, timeout=20):
+    end = time.time() + timeout
+    while time.time() < end:
+        check(game.proc.poll() is None, "the game ended while waiting for " + name)
+        shot = game.screenshot(name)
+        if test(shot):
+            return shot
+        time.sleep(0.3)
+    fail("no %s within %d s" % (name, timeout))
+
+
+def one_level(game, rec, level, letter):
+    win_holding_a(game, level)
+    # A stays down well past the key's auto-repeat delay: none of its
+    # repeats reach the name.
+    time.sleep(1.5)
+    entry = game.screenshot("levelend-%d-name-entry" % level)
+    check(yellow(entry, NAME_FIELD) < 5, "level %d: the name field is not empty with A held "
+          "(%d yellow pixels; see %s)" % (level, yellow(entry, NAME_FIELD), entry.path))
+    game.keyup("a")
+    time.sleep(0.5)
+    check(yellow(game.screenshot("levelend-%d-a-let-go" % level), NAME_FIELD) < 5,
+          "level %d: letting A go typed it" % level)
+    game.type(letter)
+    typed = wait_shot(game, "levelend-%d-name-typed" % level,
+                      lambda s: yellow(s, NAME_FIELD) > 20)
+    at = rec.mark()
+    press(game, "Return")
+    complete = wait_shot(game, "levelend-%d-complete" % level,
+                         lambda s: differs(s, typed, PANEL) > 0.3)
+    # It stays: no level started beneath it, and the game goes on.
+    time.sleep(3)
+    still = game.screenshot("levelend-%d-complete-stays" % level)
+    check(differs(still, complete, (420, 230, 640, 280), step=2) == 0,
+          "level %d: the level-complete screen did not stay" % level)
+    check(not autopilot.on_field(autopilot.grab(game)), "level %d: a level started" % level)
+    with open(os.path.join(game.workdir, "txtfiles", "ovalon%d.txt" % level), "rb") as f:
+        stored = f.read()
+    check(re.fullmatch(rb"%s\t\d+\n" % letter.upper().encode(), stored),
+          "txtfiles/ovalon%d.txt holds %r" % (level, stored))
+    rec.check_centred(at, rec.mark(), "the level-complete screen of level %d" % level)
+
+
+def main():
+    rec = recording.Recorder()
+    try:
+        with harness.start(env=rec.env) as game:
+            game.wait_window()
+            time.sleep(1)
+            harness.end_intro(game)
+            press(game, "Return")  # level 1 from the menu
+            time.sleep(1)
+            for level, letter in ((1, "b"), (2, "c"), (3, "d")):
+                one_level(game, rec, level, letter)
+                press(game, "Return")  # on to the next level; after level 3, the end
+                time.sleep(1)
+            rc = game.wait_exit(10)
+            check(rc == 1, "exit status %s after ENTER on the last level-complete screen" % rc)
+    finally:
+        rec.close()
+
+
+if __name__ == "__main__":
+    main()
+    print("ok")
