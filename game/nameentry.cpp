@@ -84,7 +84,7 @@ char *getname()
     bool first_space = true;
     for (;; k = 0) {
         while (k == 0 && (k = fresh_key(held)) == 0)
-            rest(1);
+            idle_pass();
         int c = k & 0xff;
         if (k >> 8 == KEY_ENTER)
             return name1;
