@@ -398,14 +398,16 @@ TEST_F(LevelEnd, TheTimeShowsAsHoursMinutesAndSeconds)
         draw_sprite(want, win234, 103, 144);
         alfont_set_font_size(myfont, 29);
         alfont_textout_aa_ex(want, myfont, c.text, 425, 240, makecol(255, 255, 0), -1);
-        int differ = 0, yellow = 0;
+        // The same text, and text there at all: ink, solid or blended, over the panel.
+        int differ = 0, inked = 0;
         for (int y = 230; y < 300; y++)
             for (int x = 410; x < 800; x++) {
                 differ += getpixel(want, x, y) != pixel(x, y);
-                yellow += pixel(x, y) == makecol(255, 255, 0);
+                inked += pixel(x, y) != makecol(0, 0, 0) && pixel(x, y) != colour_of(win234) &&
+                         getr(pixel(x, y)) > getr(colour_of(win234));
             }
         EXPECT_EQ(differ, 0);
-        EXPECT_GT(yellow, 20);
+        EXPECT_GT(inked, 100);
         end_with_esc(game);
     }
     destroy_bitmap(want);

@@ -18,11 +18,11 @@ PANEL = (103, 144, 640, 430)
 NAME_FIELD = (270, 340, 684, 373)
 
 
-def yellow(shot, box):
+def ink(shot, box, ground=(10, 16, 40)):
+    """Pixels of box that stand out from the name field's dark ground."""
     x0, y0, x1, y1 = box
     return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
-               if shot.pixel(x, y)[0] > 170 and shot.pixel(x, y)[1] > 170
-               and shot.pixel(x, y)[2] < 110)
+               if sum(abs(shot.pixel(x, y)[k] - ground[k]) for k in range(3)) > 90)
 
 
 def differs(a, b, box, step=8):
@@ -69,15 +69,15 @@ def one_level(game, rec, level, letter):
     # repeats reach the name.
     time.sleep(1.5)
     entry = game.screenshot("levelend-%d-name-entry" % level)
-    check(yellow(entry, NAME_FIELD) < 5, "level %d: the name field is not empty with A held "
-          "(%d yellow pixels; see %s)" % (level, yellow(entry, NAME_FIELD), entry.path))
+    check(ink(entry, NAME_FIELD) < 3, "level %d: the name field is not empty with A held "
+          "(%d pixels of ink; see %s)" % (level, ink(entry, NAME_FIELD), entry.path))
     game.keyup("a")
     time.sleep(0.5)
-    check(yellow(game.screenshot("levelend-%d-a-let-go" % level), NAME_FIELD) < 5,
+    check(ink(game.screenshot("levelend-%d-a-let-go" % level), NAME_FIELD) < 3,
           "level %d: letting A go typed it" % level)
     game.type(letter)
     typed = wait_shot(game, "levelend-%d-name-typed" % level,
-                      lambda s: yellow(s, NAME_FIELD) > 20)
+                      lambda s: ink(s, NAME_FIELD) > 15)
     at = rec.mark()
     press(game, "Return")
     complete = wait_shot(game, "levelend-%d-complete" % level,
@@ -100,6 +100,7 @@ def main():
     try:
         with harness.start(env=rec.env) as game:
             game.wait_window()
+            game.move(795, 300)  # the pointer away from the texts
             time.sleep(1)
             harness.end_intro(game)
             press(game, "Return")  # level 1 from the menu
