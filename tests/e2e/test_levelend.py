@@ -15,7 +15,7 @@ from harness import check, fail
 import test_besttimes as autopilot
 
 PANEL = (103, 144, 640, 430)
-NAME_FIELD = (270, 340, 684, 373)
+NAME_FIELD = (270, 340, 676, 370)
 
 
 def ink(shot, box, ground=(10, 16, 40)):
@@ -36,19 +36,48 @@ def press(game, key, seconds=0.15):
     game.xdotool("keydown", key, "sleep", "%.3f" % seconds, "keyup", key)
 
 
+def is_spoilt(r, g, b):
+    return g > 90 and g > r + 15 and g > b + 30
+
+
 def win_holding_a(game, level):
-    """Plays the level with A held until the field gives way; A stays held."""
-    game.keydown("a")
-    end = time.time() + 400
+    """Plays the level until the field gives way, A held at the end. In level 3
+    A is let go while an egg crosses the bird's band (y 163..239), so that it
+    passes quickly and the bird spoils few eggs, and held again below it: A
+    slows the egg in flight for the rest of its fall."""
+    held = False
+
+    def hold_a(down):
+        nonlocal held
+        if down != held:
+            (game.keydown if down else game.keyup)("a")
+            held = down
+
+    hold_a(True)
+    end = time.time() + 300
     while time.time() < end:
         img = autopilot.grab(game)
         if not autopilot.on_field(img):
+            hold_a(True)
             return
-        eggs = autopilot.columns(img, 90, 455, 6, autopilot.is_egg)
+        high = autopilot.columns(img, 90, 250, 6, autopilot.is_egg)
+        low = autopilot.columns(img, 256, 455, 6, autopilot.is_egg)
+        if level == 3:
+            hold_a(bool(low) or not high)
+        eggs = low or high
         box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
-        if eggs and box is not None:
+        if box is None:
+            continue
+        if eggs:
             autopilot.steer(game, (min(eggs) + max(eggs)) / 2 - box)
-    game.keyup("a")
+            continue
+        # An egg the bird spoiled would count as a break if caught: stand clear.
+        spoilt = autopilot.columns(img, 250, 455, 6, is_spoilt)
+        if spoilt:
+            x = (min(spoilt) + max(spoilt)) / 2
+            if abs(x - box) < 90:
+                autopilot.steer(game, (x + 160 if x < 310 else x - 160) - box)
+    hold_a(False)
     fail("level %d was not over in time" % level)
 
 
@@ -63,11 +92,29 @@ def wait_shot(game, name, test, timeout=20):
     fail("no %s within %d s" % (name, timeout))
 
 
+def failed_panel(shot):
+    """The level-failed panel's pale face, where the name entry shows the night."""
+    return sum(shot.pixel(150, 200)) > 500 and sum(shot.pixel(600, 160)) > 500
+
+
 def one_level(game, rec, level, letter):
-    win_holding_a(game, level)
+    # The autopilot may lose a level (the bird of level 3 spoils eggs it then
+    # catches): the level is played again until it is won.
+    for attempt in range(4):
+        win_holding_a(game, level)
+        time.sleep(1)
+        shot = game.screenshot("levelend-%d-after-play" % level)
+        if not failed_panel(shot):
+            break
+        game.keyup("a")
+        time.sleep(0.3)
+        press(game, "Return")  # replay
+        time.sleep(1)
+    else:
+        fail("the autopilot lost level %d four times" % level)
     # A stays down well past the key's auto-repeat delay: none of its
     # repeats reach the name.
-    time.sleep(1.5)
+    time.sleep(0.5)
     entry = game.screenshot("levelend-%d-name-entry" % level)
     check(ink(entry, NAME_FIELD) < 3, "level %d: the name field is not empty with A held "
           "(%d pixels of ink; see %s)" % (level, ink(entry, NAME_FIELD), entry.path))
