@@ -134,6 +134,7 @@ protected:
         clear_to_color(cursor, bitmap_mask_color(cursor));
         clear_to_color(screen, makecol(0, 0, 0));
         clear_to_color(buffer, makecol(0, 0, 0));
+        clear_to_color(before, makecol(0, 0, 0));
         point(999, 799);
     }
     void TearDown() override

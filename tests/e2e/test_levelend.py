@@ -42,9 +42,9 @@ def is_spoilt(r, g, b):
 
 def win_holding_a(game, level):
     """Plays the level until the field gives way, A held at the end. In level 3
-    A is let go while an egg crosses the bird's band (y 163..239), so that it
-    passes quickly and the bird spoils few eggs, and held again below it: A
-    slows the egg in flight for the rest of its fall."""
+    A is held only once a white egg is below the bird's band (y 163..239): eggs
+    cross the band at their own speed, so the bird spoils few of them, and A
+    slows the egg for the rest of its fall."""
     held = False
 
     def hold_a(down):
@@ -63,7 +63,7 @@ def win_holding_a(game, level):
         high = autopilot.columns(img, 90, 250, 6, autopilot.is_egg)
         low = autopilot.columns(img, 256, 455, 6, autopilot.is_egg)
         if level == 3:
-            hold_a(bool(low) or not high)
+            hold_a(bool(low))
         eggs = low or high
         box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
         if box is None:
