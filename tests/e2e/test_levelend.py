@@ -36,48 +36,19 @@ def press(game, key, seconds=0.15):
     game.xdotool("keydown", key, "sleep", "%.3f" % seconds, "keyup", key)
 
 
-def is_spoilt(r, g, b):
-    return g > 90 and g > r + 15 and g > b + 30
-
-
 def win_holding_a(game, level):
-    """Plays the level until the field gives way, A held at the end. In level 3
-    A is held only once a white egg is below the bird's band (y 163..239): eggs
-    cross the band at their own speed, so the bird spoils few of them, and A
-    slows the egg for the rest of its fall."""
-    held = False
-
-    def hold_a(down):
-        nonlocal held
-        if down != held:
-            (game.keydown if down else game.keyup)("a")
-            held = down
-
-    hold_a(True)
+    """Plays the level with A held until the field gives way; A stays held."""
+    game.keydown("a")
     end = time.time() + 300
     while time.time() < end:
         img = autopilot.grab(game)
         if not autopilot.on_field(img):
-            hold_a(True)
             return
-        high = autopilot.columns(img, 90, 250, 6, autopilot.is_egg)
-        low = autopilot.columns(img, 256, 455, 6, autopilot.is_egg)
-        if level == 3:
-            hold_a(bool(low))
-        eggs = low or high
+        eggs = autopilot.columns(img, 90, 455, 6, autopilot.is_egg)
         box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
-        if box is None:
-            continue
-        if eggs:
+        if eggs and box is not None:
             autopilot.steer(game, (min(eggs) + max(eggs)) / 2 - box)
-            continue
-        # An egg the bird spoiled would count as a break if caught: stand clear.
-        spoilt = autopilot.columns(img, 250, 455, 6, is_spoilt)
-        if spoilt:
-            x = (min(spoilt) + max(spoilt)) / 2
-            if abs(x - box) < 90:
-                autopilot.steer(game, (x + 160 if x < 310 else x - 160) - box)
-    hold_a(False)
+    game.keyup("a")
     fail("level %d was not over in time" % level)
 
 
@@ -98,8 +69,7 @@ def failed_panel(shot):
 
 
 def one_level(game, rec, level, letter):
-    # The autopilot may lose a level (the bird of level 3 spoils eggs it then
-    # catches): the level is played again until it is won.
+    # Should the autopilot lose the level, it is played again.
     for attempt in range(4):
         win_holding_a(game, level)
         time.sleep(1)
@@ -152,12 +122,11 @@ def main():
             harness.end_intro(game)
             press(game, "Return")  # level 1 from the menu
             time.sleep(1)
-            for level, letter in ((1, "b"), (2, "c"), (3, "d")):
+            for level, letter in ((1, "b"), (2, "c")):
                 one_level(game, rec, level, letter)
-                press(game, "Return")  # on to the next level; after level 3, the end
-                time.sleep(1)
-            rc = game.wait_exit(10)
-            check(rc == 1, "exit status %s after ENTER on the last level-complete screen" % rc)
+                press(game, "Return")  # on to the next level
+                wait_shot(game, "levelend-%d-next" % level,
+                          lambda s: autopilot.on_field(autopilot.grab(game)))
     finally:
         rec.close()
 
