@@ -266,9 +266,9 @@ TEST_F(TextFit, TheLevelCompleteScreenWritesTheTimeInItsBox)
         clear_to_color(buffer, makecol(0, 0, 0));
         game_thread game;
         game.start([] { win_inf1(1); });
-        // The window shows the previous pass: panel, buttons and time.
+        // The window shows the previous pass: panel, buttons and time, copied
+        // from the top down, so the rows above this one are complete.
         ASSERT_TRUE(eventually([] { return pixel(103 + 30, 144 + 200) == getpixel(win234, 30, 200); }));
-        pause_ms(100);
         BITMAP *shown = create_bitmap(1000, 800);
         blit(screen, shown, 0, 0, 0, 0, 1000, 800);
         // The buttons lie below the time: only what is above them is compared.
