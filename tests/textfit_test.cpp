@@ -278,8 +278,7 @@ TEST_F(TextFit, TheLevelCompleteScreenWritesTheTimeInItsBox)
         EXPECT_TRUE(inside(changed(before, top), {time}, "the level time"));
         destroy_bitmap(top);
         destroy_bitmap(shown);
-        tap_esc(100);
-        ASSERT_TRUE(game.ended());
+        ASSERT_TRUE(game.leave_with_esc());
     }
     world_leave_tmpdir();
 }
@@ -305,8 +304,7 @@ TEST_F(TextFit, BestTimesRowsKeepEachTextInItsColumnAndItsRow)
         EXPECT_TRUE(eventually([corner] { return pixel(799, 599) == corner; }));
         BITMAP *shown = create_bitmap(1000, 800);
         blit(screen, shown, 0, 0, 0, 0, 1000, 800);
-        tap_esc();
-        EXPECT_TRUE(game.ended());
+        EXPECT_TRUE(game.leave_with_esc());
         return shown;
     };
     // What the screen shows with no rows at all.
