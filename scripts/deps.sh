@@ -14,8 +14,8 @@ play=(
   librsvg2-bin python3 sox fonts-leckerli-one fonts-cabinsketch libpng-dev
 )
 tests=(
-  # unit tests, sanitizers, benchmarks; the text kit's tests use a second font
-  googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev fonts-cabinsketch
+  # unit tests, sanitizers, benchmarks
+  googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   # end-to-end: a virtual X server, input, screenshots
   xvfb xdotool x11-utils x11-apps imagemagick
   # benchmark peers only, never linked into the game
