@@ -230,7 +230,9 @@ class Game:
         """Kept as <test>-<name>.png: the tests run side by side and share the
         folder. Read from the game's own folder, where no other test writes."""
         os.makedirs(ARTIFACTS, exist_ok=True)
-        path = os.path.join(ARTIFACTS, "%s-%s.png" % (TEST_NAME, name))
+        if not name.startswith(TEST_NAME + "-"):
+            name = "%s-%s" % (TEST_NAME, name)
+        path = os.path.join(ARTIFACTS, name + ".png")
         taken = os.path.join(self.workdir, "screenshot.png")
         ox, oy = self.origin()
         crop = "800x600+%d+%d" % (ox, oy)
