@@ -122,7 +122,9 @@ TEST_F(Clock, CallbacksCountOnAllegrosTimer)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto first = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - registered);
     EXPECT_EQ(seconds, 1);
-    EXPECT_GE(first.count(), 950) << "the period begun before ran on";
+    // A period carried over would end about 300 ms after registering; a fresh
+    // one may come early by as much as Allegro's timer thread woke late.
+    EXPECT_GE(first.count(), 650) << "the period begun before ran on";
     EXPECT_EQ(yy, 0) << "the minutes counter has not had its minute";
 }
 

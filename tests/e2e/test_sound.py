@@ -12,6 +12,14 @@ from harness import check
 import test_besttimes as autopilot
 
 PANEL = (103, 144, 640, 430)
+# Blocks of loud sound the level-failed sound fills at the least (it lasts 3 s; a
+# break lasts half a second, about ten blocks).
+FAILED_BLOCKS = 30
+
+
+def in_play(shot):
+    """The level's field: black across the middle where the menu is drawn."""
+    return all(shot.pixel(x, y) == (0, 0, 0) for x, y in ((300, 250), (400, 300), (200, 350)))
 
 
 def wait_until(what, test, timeout):
@@ -73,20 +81,30 @@ def main():
             check(game.proc.poll() is None, "the game ended")
 
             game.key("Return")  # level 1
-            time.sleep(1)
             level = rec.mark()
-            field = game.screenshot("sound-level")
+            field = game.screenshot_until("sound-level", in_play)
             catch_one(game)
-            # Left alone now, ten eggs break and the level is lost.
-            wait_until("level-failed screen", lambda: failed_panel(game, field), 120)
-            failed = rec.mark()
-            wait_until("level-failed sound", lambda: rec.mark() > failed + 3 * 44100, 60)
+            # Left alone now, ten eggs break and the level is lost. The panel shows a
+            # pass after its sound starts, so the sound is looked for from the last
+            # look that still saw the field.
+            marks = []
+
+            def lost():
+                marks.append(rec.mark())
+                return failed_panel(game, field)
+            wait_until("level-failed screen", lost, 120)
+            failed = marks[-2] if len(marks) > 1 else level
+            wait_until("level-failed sound", lambda: rec.mark() > marks[-1] + 5 * 44100, 60)
             done = rec.mark()
 
         rec.check_centred(0, scene, "the opening scene")
         peak = rec.check_unclipped(0, scene, "the opening scene")
         rec.check_centred(level, failed, "the level (catch and breaks)")
-        rec.check_centred(failed, done, "the level-failed screen")
+        # The last break may sound there too, but it is far shorter than the
+        # level-failed sound's three seconds.
+        loud = rec.check_centred(failed, done, "the level-failed screen")
+        check(loud >= FAILED_BLOCKS, "the level-failed screen: %d loud blocks, want %d"
+              % (loud, FAILED_BLOCKS))
         print("the opening scene peaks at %.1f dBFS" % (20 * math.log10(peak / 32768)))
     finally:
         rec.close()
