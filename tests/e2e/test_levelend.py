@@ -1,6 +1,7 @@
-"""The end of a level as a player meets it: all three levels won by an autopilot
+"""The end of a level as a player meets it: levels 1 and 2 won by an autopilot
 that holds A (slowing every egg) through the winning catch and on, while the
-name entry opens; the name field stays empty until a letter is typed; a name
+name entry opens: the name field stays empty until a letter is typed; level 3
+won by one that keeps clear of the eggs the bird spoils. In each, a name
 confirmed with an ENTER held as long as a person holds it (150 ms) leads to the
 level-complete screen, which stays; ENTER pressed there goes on, and after
 level 3 ends the game. The level-complete sound comes from both speakers."""
@@ -16,9 +17,13 @@ import test_besttimes as autopilot
 
 PANEL = (103, 144, 640, 430)
 NAME_FIELD = (270, 340, 676, 370)
+NAME_GROUND = (10, 16, 40)
+
+# The X server repeats a held key after 660 ms: A is held well past that.
+PAST_AUTO_REPEAT = 1.5
 
 
-def ink(shot, box, ground=(10, 16, 40)):
+def ink(shot, box, ground=NAME_GROUND):
     """Pixels of box that stand out from the name field's dark ground."""
     x0, y0, x1, y1 = box
     return sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
@@ -34,6 +39,16 @@ def differs(a, b, box, step=8):
 def press(game, key, seconds=0.15):
     """A key held as long as a person holds it."""
     game.xdotool("keydown", key, "sleep", "%.3f" % seconds, "keyup", key)
+
+
+def name_entry(shot):
+    """The name entry's empty field, or the level-failed panel: a level's end."""
+    return harness.near(shot.pixel(470, 343), NAME_GROUND, 16) or failed_panel(shot)
+
+
+def failed_panel(shot):
+    """The level-failed panel's pale face, where the name entry shows the night."""
+    return sum(shot.pixel(150, 200)) > 500 and sum(shot.pixel(600, 160)) > 500
 
 
 def win_holding_a(game, level):
@@ -52,55 +67,103 @@ def win_holding_a(game, level):
     fail("level %d was not over in time" % level)
 
 
-def wait_shot(game, name, test, timeout=20):
-    end = time.time() + timeout
+# Level 3's bird flies along y 200..243 and spoils an egg it touches while the
+# egg's top is within y 163..239; those rows are not scanned for eggs, since
+# the bird's belly and eye are as pale as an egg.
+BIRD_BAND = (197, 245)
+EGG_HEIGHT = 36
+SCAN_STEP = 6
+
+
+def egg_pixels(img, like):
+    """x of every pixel like() above and below the bird's band, with the top and
+    bottom rows they were found in."""
+    xs, rows = [], []
+    for y0, y1 in ((90, BIRD_BAND[0]), (BIRD_BAND[1], 455)):
+        for y in range(y0, y1 + 1, SCAN_STEP):
+            row = autopilot.columns(img, y, y, 1, like)
+            if row:
+                rows.append(y)
+            xs += row
+    return xs, min(rows, default=None), max(rows, default=None)
+
+
+def is_spoiled(r, g, b):
+    """The spoiled egg's mouldy green, which nothing else on the field wears."""
+    return g > 110 and g > r + 5 and g > b + 50
+
+
+def win_level_three(game, level):
+    """Follows the white eggs and keeps the basket 90 pixels from a spoiled one,
+    which breaks when caught and counts as saved when it falls. A egg is slowed
+    only once it has passed the bird: A tapped once then keeps it slow to the
+    ground, and is up again long before the next egg."""
+    tapped = False
+    end = time.time() + 600
     while time.time() < end:
-        check(game.proc.poll() is None, "the game ended while waiting for " + name)
-        shot = game.screenshot(name)
-        if test(shot):
-            return shot
-        time.sleep(0.3)
-    fail("no %s within %d s" % (name, timeout))
+        img = autopilot.grab(game)
+        if not autopilot.on_field(img):
+            return
+        box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
+        eggs, top, bottom = egg_pixels(img, autopilot.is_egg)
+        spoiled, _, _ = egg_pixels(img, is_spoiled)
+        if top is None or top < BIRD_BAND[1]:
+            tapped = False
+        if box is None:
+            continue
+        if spoiled:
+            centre = (min(spoiled) + max(spoiled)) / 2
+            if abs(centre - box) < 90:
+                autopilot.steer(game, centre + 100 - box if centre < 300 else centre - 100 - box)
+        elif eggs:
+            # Its lowest row seen, less its height and a scan step, is past the bird.
+            past_bird = top >= BIRD_BAND[1] and bottom - EGG_HEIGHT - SCAN_STEP >= 240
+            if past_bird and not tapped and bottom < 400:
+                press(game, "a", 0.1)
+                tapped = True
+            autopilot.steer(game, (min(eggs) + max(eggs)) / 2 - box)
+    fail("level %d was not over in time" % level)
 
 
-def failed_panel(shot):
-    """The level-failed panel's pale face, where the name entry shows the night."""
-    return sum(shot.pixel(150, 200)) > 500 and sum(shot.pixel(600, 160)) > 500
-
-
-def one_level(game, rec, level, letter):
-    # Should the autopilot lose the level, it is played again.
+def play_to_the_end(game, level, play):
+    """Plays the level until it is won; should the autopilot lose it, the
+    level-failed screen's ENTER plays it again. A held by play() stays held."""
     for attempt in range(4):
-        win_holding_a(game, level)
-        time.sleep(1)
-        shot = game.screenshot("levelend-%d-after-play" % level)
+        play(game, level)
+        shot = game.steady_screenshot("levelend-%d-after-play" % level, PANEL)
+        check(name_entry(shot), "level %d: neither the name entry nor the level-failed "
+              "screen followed the level (see %s)" % (level, shot.path))
         if not failed_panel(shot):
-            break
+            return shot
         game.keyup("a")
-        time.sleep(0.3)
-        press(game, "Return")  # replay
-        time.sleep(1)
-    else:
-        fail("the autopilot lost level %d four times" % level)
-    # A stays down well past the key's auto-repeat delay: none of its
-    # repeats reach the name.
-    time.sleep(0.5)
-    entry = game.screenshot("levelend-%d-name-entry" % level)
-    check(ink(entry, NAME_FIELD) < 3, "level %d: the name field is not empty with A held "
-          "(%d pixels of ink; see %s)" % (level, ink(entry, NAME_FIELD), entry.path))
-    game.keyup("a")
-    time.sleep(0.5)
-    check(ink(game.screenshot("levelend-%d-a-let-go" % level), NAME_FIELD) < 3,
-          "level %d: letting A go typed it" % level)
+        game.hold_key("Return", until=lambda: autopilot.on_field(autopilot.grab(game)))
+    fail("the autopilot lost level %d four times" % level)
+
+
+def one_level(game, rec, level, letter, play):
+    entry = play_to_the_end(game, level, play)
+    if play is win_holding_a:
+        # A stays down well past the key's auto-repeat delay: none of its
+        # repeats reach the name.
+        time.sleep(PAST_AUTO_REPEAT)
+        game.some_passes("A held on the name entry")
+        entry = game.screenshot("levelend-%d-name-entry" % level)
+        check(ink(entry, NAME_FIELD) < 3, "level %d: the name field is not empty with A held "
+              "(%d pixels of ink; see %s)" % (level, ink(entry, NAME_FIELD), entry.path))
+        game.keyup("a")
+        game.some_passes("A let go")
+        check(ink(game.screenshot("levelend-%d-a-let-go" % level), NAME_FIELD) < 3,
+              "level %d: letting A go typed it" % level)
     game.type(letter)
-    typed = wait_shot(game, "levelend-%d-name-typed" % level,
-                      lambda s: ink(s, NAME_FIELD) > 15)
+    typed = game.screenshot_until("levelend-%d-name-typed" % level,
+                                  lambda s: ink(s, NAME_FIELD) > 15)
     at = rec.mark()
     press(game, "Return")
-    complete = wait_shot(game, "levelend-%d-complete" % level,
-                         lambda s: differs(s, typed, PANEL) > 0.3)
+    complete = game.screenshot_until("levelend-%d-complete" % level,
+                                     lambda s: differs(s, typed, PANEL) > 0.3)
     # It stays: no level started beneath it, and the game goes on.
-    time.sleep(3)
+    game.some_passes("the level-complete screen")
+    game.some_passes("the level-complete screen")
     still = game.screenshot("levelend-%d-complete-stays" % level)
     check(differs(still, complete, (420, 230, 640, 280), step=2) == 0,
           "level %d: the level-complete screen did not stay" % level)
@@ -118,15 +181,15 @@ def main():
         with harness.start(env=rec.env) as game:
             game.wait_window()
             game.move(795, 300)  # the pointer away from the texts
-            time.sleep(1)
             harness.end_intro(game)
-            press(game, "Return")  # level 1 from the menu
-            time.sleep(1)
+            game.hold_key("Return", until=lambda: autopilot.on_field(autopilot.grab(game)))
             for level, letter in ((1, "b"), (2, "c")):
-                one_level(game, rec, level, letter)
-                press(game, "Return")  # on to the next level
-                wait_shot(game, "levelend-%d-next" % level,
-                          lambda s: autopilot.on_field(autopilot.grab(game)))
+                one_level(game, rec, level, letter, win_holding_a)
+                game.hold_key("Return", until=lambda: autopilot.on_field(autopilot.grab(game)))
+            one_level(game, rec, 3, "d", win_level_three)
+            press(game, "Return")
+            status = game.wait_exit()
+            check(status == 1, "ENTER after level 3 left the game with status %s" % status)
     finally:
         rec.close()
 
