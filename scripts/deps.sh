@@ -11,7 +11,7 @@ play=(
   build-essential cmake pkg-config
   liballegro4-dev libgif-dev libfreetype-dev libasound2-dev
   # assets: drawings (the generator is Python), sounds, font
-  librsvg2-bin python3 sox fonts-leckerli-one fonts-cabinsketch libpng-dev
+  librsvg2-bin python3 sox fonts-leckerli-one fonts-dosis libpng-dev
 )
 tests=(
   # unit tests, sanitizers, benchmarks

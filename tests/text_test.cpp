@@ -8,7 +8,7 @@
 
 namespace {
 
-const char *const FONT = "/usr/share/fonts/truetype/cabinsketch/CabinSketch-Bold.ttf";
+const char *const FONT = "/usr/share/fonts/opentype/dosis/Dosis-SemiBold.otf";
 
 // The box around every pixel that differs from `back`; empty when none does.
 struct box {

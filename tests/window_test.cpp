@@ -19,7 +19,7 @@ const char *game_font()
     static const std::string staged = OVALON_DATA_DIR "/images/ActionIs.ttf";
     return access(staged.c_str(), R_OK) == 0
                ? staged.c_str()
-               : "/usr/share/fonts/truetype/cabinsketch/CabinSketch-Bold.ttf";
+               : "/usr/share/fonts/opentype/dosis/Dosis-SemiBold.otf";
 }
 
 // Stripes of colours in both bitmaps, so that blending shows what lay beneath.

@@ -28,7 +28,7 @@ const char *font_path()
 {
     static const char *const candidates[] = {
         OVALON_DATA_DIR "/images/ActionIs.ttf",
-        "/usr/share/fonts/truetype/cabinsketch/CabinSketch-Bold.ttf",
+        "/usr/share/fonts/opentype/dosis/Dosis-SemiBold.otf",
         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     };
     for (const char *p : candidates)
