@@ -23,6 +23,7 @@
 
 #include "alfont.h"
 #include "algif.h"
+#include "world.h"
 
 namespace {
 
@@ -243,8 +244,7 @@ const std::string &picture()
     static std::string path;
     if (!path.empty())
         return path;
-    char dir[] = "/tmp/ovalon-bench-XXXXXX";
-    path = std::string(mkdtemp(dir)) + "/picture.gif";
+    path = std::string(world_tmpdir()) + "/picture.gif";
     std::vector<GifColorType> colours(256);
     for (int i = 0; i < 256; i++)
         colours[i] = GifColorType{static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),

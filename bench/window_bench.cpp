@@ -22,6 +22,8 @@
 #include <string>
 #include <thread>
 
+#include "world.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -67,14 +69,14 @@ std::string start_xvfb(child &x)
     return number.empty() ? "" : ":" + number;
 }
 
-// A working folder with the game's images and sounds and an empty txtfiles/.
+// A working folder with the game's images and sounds and an empty txtfiles/,
+// in the temporary root that goes when the benchmarks end.
 std::string stage()
 {
     static std::string dir;
     if (!dir.empty())
         return dir;
-    char tmpl[] = "/tmp/ovalon-bench-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = world_tmpdir();
     symlink(OVALON_DATA_DIR "/images", (dir + "/images").c_str());
     symlink(OVALON_DATA_DIR "/sounds", (dir + "/sounds").c_str());
     mkdir((dir + "/txtfiles").c_str(), 0755);
