@@ -76,6 +76,8 @@ void reseal(std::vector<unsigned char> &b)
 }
 
 // A scratch folder holding the staged images, left and removed after the test.
+// It lies in the test process's temporary root, since a death test's child
+// stages its own copy and ends without tearing it down.
 class StagedImages : public ::testing::Test {
 protected:
     std::string dir, started_in;
@@ -83,9 +85,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(shipped().empty()) << "images/test.dat missing: build the assets target";
-        char tmpl[] = "/tmp/ovalon-dat-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = world_tmpdir();
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         started_in = here;
