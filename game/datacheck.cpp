@@ -185,7 +185,7 @@ const char *datafile_fault(const unsigned char *bytes, size_t size)
     if (w.at != size)
         return fault("holds bytes after its last object");
     if (count < DATAFILE_OBJECTS)
-        return fault("holds fewer than 33 objects");
+        return fault("holds fewer than %d objects", DATAFILE_OBJECTS);
     for (int i = 0; i < DATAFILE_OBJECTS; i++) {
         if (i == OBJ_SEAL)
             continue;
@@ -196,7 +196,7 @@ const char *datafile_fault(const unsigned char *bytes, size_t size)
     }
     const object_seen &seal = seen[OBJ_SEAL];
     if (seal.type != DAT_DATA || seal.size != SEAL_BYTES)
-        return fault("object 30 is not the game's seal");
+        return fault("object %d is not the game's seal", OBJ_SEAL);
     walker at_seal{bytes, size, seal.at};
     int32_t stored = 0;
     at_seal.get32(stored);
