@@ -80,27 +80,38 @@ def steer(game, delta):
     game.xdotool("keydown", arrow, "sleep", "%.3f" % seconds, "keyup", arrow)
 
 
+def follow_holding_a(game, what, timeout=600, on_look=None):
+    """Holds A and steers the basket under the eggs until the field gives way
+    to the next screen; A stays held. on_look() runs at every look."""
+    game.keydown("a")
+    end = time.time() + timeout
+    while time.time() < end:
+        img = grab(game)
+        if not on_field(img):
+            return
+        if on_look:
+            on_look()
+        eggs = columns(img, 90, 455, 6, is_egg)
+        # By its handle's rows, above where broken eggs lie.
+        box = basket_centre(columns(img, 467, 476, 3, is_basket))
+        if eggs and box is not None:
+            steer(game, (min(eggs) + max(eggs)) / 2 - box)
+    game.keyup("a")
+    fail("%s was not over within %d s" % (what, timeout))
+
+
 def win_level_one(game):
     """Plays level 1 until the field gives way to the next screen."""
-    game.keydown("a")
-    end = time.time() + 600
-    picture_at = time.time() + 25  # the README's picture of a level in play
+    picture_at = [time.time() + 25]  # the README's picture of a level in play
+
+    def picture():
+        if picture_at[0] and time.time() > picture_at[0]:
+            game.screenshot("besttimes-level-1-in-play")
+            picture_at[0] = None
     try:
-        while time.time() < end:
-            img = grab(game)
-            if not on_field(img):
-                return
-            if picture_at and time.time() > picture_at:
-                game.screenshot("besttimes-level-1-in-play")
-                picture_at = None
-            eggs = columns(img, 90, 455, 6, is_egg)
-            # By its handle's rows, above where broken eggs lie.
-            box = basket_centre(columns(img, 467, 476, 3, is_basket))
-            if eggs and box is not None:
-                steer(game, (min(eggs) + max(eggs)) / 2 - box)
+        follow_holding_a(game, "level 1", on_look=picture)
     finally:
         game.keyup("a")
-    fail("level 1 was not over within 10 minutes")
 
 
 def blue_text(shot, y0, y1, x0=245, x1=560):

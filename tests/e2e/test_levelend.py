@@ -30,12 +30,6 @@ def ink(shot, box, ground=NAME_GROUND):
                if sum(abs(shot.pixel(x, y)[k] - ground[k]) for k in range(3)) > 90)
 
 
-def differs(a, b, box, step=8):
-    x0, y0, x1, y1 = box
-    pts = [(x, y) for y in range(y0, y1 + 1, step) for x in range(x0, x1 + 1, step)]
-    return sum(1 for x, y in pts if a.pixel(x, y) != b.pixel(x, y)) / len(pts)
-
-
 def press(game, key, seconds=0.15):
     """A key held as long as a person holds it."""
     game.xdotool("keydown", key, "sleep", "%.3f" % seconds, "keyup", key)
@@ -53,18 +47,7 @@ def failed_panel(shot):
 
 def win_holding_a(game, level):
     """Plays the level with A held until the field gives way; A stays held."""
-    game.keydown("a")
-    end = time.time() + 300
-    while time.time() < end:
-        img = autopilot.grab(game)
-        if not autopilot.on_field(img):
-            return
-        eggs = autopilot.columns(img, 90, 455, 6, autopilot.is_egg)
-        box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
-        if eggs and box is not None:
-            autopilot.steer(game, (min(eggs) + max(eggs)) / 2 - box)
-    game.keyup("a")
-    fail("level %d was not over in time" % level)
+    autopilot.follow_holding_a(game, "level %d" % level, 300)
 
 
 # Level 3's bird flies along y 200..243 and spoils an egg it touches while the
@@ -160,12 +143,12 @@ def one_level(game, rec, level, letter, play):
     at = rec.mark()
     press(game, "Return")
     complete = game.screenshot_until("levelend-%d-complete" % level,
-                                     lambda s: differs(s, typed, PANEL) > 0.3)
+                                     lambda s: harness.changed(s, typed, PANEL, step=8) > 0.3)
     # It stays: no level started beneath it, and the game goes on.
     game.some_passes("the level-complete screen")
     game.some_passes("the level-complete screen")
     still = game.screenshot("levelend-%d-complete-stays" % level)
-    check(differs(still, complete, (420, 230, 640, 280), step=2) == 0,
+    check(not still.differs(complete, (420, 230, 640, 280)),
           "level %d: the level-complete screen did not stay" % level)
     check(not autopilot.on_field(autopilot.grab(game)), "level %d: a level started" % level)
     with open(os.path.join(game.workdir, "txtfiles", "ovalon%d.txt" % level), "rb") as f:
