@@ -182,6 +182,7 @@ void start_up()
     if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) != 0)
         startup_failure("the 800x600 window", allegro_error);
     set_window_title(" KESTRUM OVALON ");
+    steady_held_keys();
 
     loader();
     load_game_datafile("images/test.dat");

@@ -172,6 +172,9 @@ void load_game_datafile(const char *path);
 // A GIF picture that the game cannot do without: start-up stops when it is unreadable.
 BITMAP *load_picture(const char *path);
 
+// xkeys.cpp: a held key reads as held until it is let go, also while the X server repeats it
+void steady_held_keys();
+
 // play.cpp: one level
 void play(int level);
 

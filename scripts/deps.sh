@@ -9,7 +9,7 @@ set -euo pipefail
 play=(
   # build
   build-essential cmake pkg-config
-  liballegro4-dev libgif-dev libfreetype-dev libasound2-dev
+  liballegro4-dev libgif-dev libfreetype-dev libasound2-dev libx11-dev
   # assets: drawings (the generator is Python), sounds, font
   librsvg2-bin python3 sox fonts-leckerli-one fonts-dosis libpng-dev
 )
@@ -19,7 +19,7 @@ tests=(
   # end-to-end: a virtual X server, input, screenshots
   xvfb xdotool x11-utils x11-apps imagemagick
   # benchmark peers only, never linked into the game
-  libsdl2-ttf-dev libsdl2-image-dev libx11-dev
+  libsdl2-ttf-dev libsdl2-image-dev
   # the installed files and the package: validators, a fresh Debian root
   desktop-file-utils appstream groff-base file debootstrap
 )
