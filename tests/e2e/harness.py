@@ -54,6 +54,10 @@ LONG_WAIT = 60
 # held while it sleeps this many times has been held for several passes.
 WAIT_SLEEPS = 40
 
+# Xvfb repeats a held key after 660 ms, 25 times a second: a key held this
+# long has been repeated a score of times.
+PAST_AUTO_REPEAT = 1.5
+
 # A tool talking to the X server (xdotool, import, xdpyinfo) that has not
 # answered in this long never will: once, under load, an xdotool search hung.
 X_ANSWER = 20

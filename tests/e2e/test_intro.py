@@ -3,6 +3,8 @@ picture, ENTER held stands it still, and a key press brings the menu. What
 lasts a single pass (each thunder flash picture, the pass ENTER stops) is
 checked in-process, where every pass is seen."""
 
+import time
+
 import harness
 from harness import check
 
@@ -48,13 +50,18 @@ def enter_held_stands_still(menu):
         game.wait_window()
         still_scene(game, "intro-before-enter")
         game.keydown("Return")
+        since = time.monotonic()
         try:
-            # Held, the scene stops: from then on every look is the same.
+            # Held, the scene stops: from then on every look is the same, also
+            # once the X server repeats the key.
             game.some_passes("ENTER held")
             held = game.steady_screenshot("intro-enter-held")
-            for n in range(3):
+            looks = 0
+            while looks < 3 or time.monotonic() - since < harness.PAST_AUTO_REPEAT:
                 later = game.screenshot("intro-enter-held-later")
                 check(not held.differs(later), "the scene moved while ENTER was held")
+                looks += 1
+            game.some_passes("ENTER repeated")
         finally:
             game.keyup("Return")
         # Let go before the menu looked, so ENTER did not start a level.

@@ -19,9 +19,6 @@ PANEL = (103, 144, 640, 430)
 NAME_FIELD = (270, 340, 676, 370)
 NAME_GROUND = (10, 16, 40)
 
-# The X server repeats a held key after 660 ms: A is held well past that.
-PAST_AUTO_REPEAT = 1.5
-
 
 def ink(shot, box, ground=NAME_GROUND):
     """Pixels of box that stand out from the name field's dark ground."""
@@ -128,7 +125,7 @@ def one_level(game, rec, level, letter, play):
     if play is win_holding_a:
         # A stays down well past the key's auto-repeat delay: none of its
         # repeats reach the name.
-        time.sleep(PAST_AUTO_REPEAT)
+        time.sleep(harness.PAST_AUTO_REPEAT)
         game.some_passes("A held on the name entry")
         entry = game.screenshot("levelend-%d-name-entry" % level)
         check(ink(entry, NAME_FIELD) < 3, "level %d: the name field is not empty with A held "
