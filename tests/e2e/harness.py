@@ -73,8 +73,9 @@ def check(condition, message):
         fail(message)
 
 
-def wait_until(pred, what, timeout=LONG_WAIT):
-    """Polls pred until it holds; fails naming what was awaited after timeout s."""
+def wait_until(pred, what, timeout=LONG_WAIT, poll=0.05):
+    """Polls pred every poll s until it holds; fails naming what was awaited
+    after timeout s."""
     end = time.monotonic() + timeout
     while True:
         value = pred()
@@ -82,7 +83,7 @@ def wait_until(pred, what, timeout=LONG_WAIT):
             return value
         if time.monotonic() > end:
             fail("%s: not within %d s" % (what, timeout))
-        time.sleep(0.05)
+        time.sleep(poll)
 
 
 class Shot:
@@ -184,6 +185,17 @@ class Game:
             yield
         finally:
             os.kill(self.proc.pid, signal.SIGCONT)
+
+    def run_stopped(self, sleeps):
+        """Inside stopped(): lets the game go on until its main thread has slept
+        `sleeps` more times, and stops it again."""
+        since = self.sleeps()
+        os.kill(self.proc.pid, signal.SIGCONT)
+        try:
+            wait_until(lambda: self.proc.poll() is not None or self.sleeps() >= since + sleeps,
+                       "the game going on for %d sleeps" % sleeps, poll=0.002)
+        finally:
+            os.kill(self.proc.pid, signal.SIGSTOP)
 
     def sleeps(self):
         """How often the game's main thread has gone to sleep so far."""

@@ -80,22 +80,52 @@ def steer(game, delta):
     game.xdotool("keydown", arrow, "sleep", "%.3f" % seconds, "keyup", arrow)
 
 
+# A pass of a level sleeps twice: once the egg has moved, once the basket has.
+PASS_SLEEPS = 2
+
+
+def play(game, passes, keys=()):
+    """With the game stopped between looks: about `passes` passes of the level
+    with keys held. The eggs fall only while the game plays, so however slow
+    the machine (the look, the thinking, the game itself), they fall no further
+    between two looks."""
+    for k in keys:
+        game.keydown(k)
+    try:
+        game.run_stopped(PASS_SLEEPS * passes)
+    finally:
+        for k in keys:
+            game.keyup(k)
+
+
+def play_steering(game, delta, passes, keys=()):
+    """Plays `passes` passes; with the basket more than a few pixels off, only
+    as many as move it by about delta with an arrow held (7 pixels a pass)."""
+    if abs(delta) < 6:
+        play(game, passes, keys)
+    else:
+        arrow = "Right" if delta > 0 else "Left"
+        play(game, max(1, min(passes, round(abs(delta) / 7))), (arrow,) + tuple(keys))
+
+
 def follow_holding_a(game, what, timeout=600, on_look=None):
     """Holds A and steers the basket under the eggs until the field gives way
     to the next screen; A stays held. on_look() runs at every look."""
     game.keydown("a")
     end = time.time() + timeout
-    while time.time() < end:
-        img = grab(game)
-        if not on_field(img):
-            return
-        if on_look:
-            on_look()
-        eggs = columns(img, 90, 455, 6, is_egg)
-        # By its handle's rows, above where broken eggs lie.
-        box = basket_centre(columns(img, 467, 476, 3, is_basket))
-        if eggs and box is not None:
-            steer(game, (min(eggs) + max(eggs)) / 2 - box)
+    with game.stopped():
+        while time.time() < end:
+            img = grab(game)
+            if not on_field(img):
+                return
+            if on_look:
+                on_look()
+            eggs = columns(img, 90, 455, 6, is_egg)
+            # By its handle's rows, above where broken eggs lie.
+            box = basket_centre(columns(img, 467, 476, 3, is_basket))
+            delta = (min(eggs) + max(eggs)) / 2 - box if eggs and box is not None else 0
+            # A slow egg falls 24 pixels in 12 passes; the basket moves 84.
+            play_steering(game, delta, 12)
     game.keyup("a")
     fail("%s was not over within %d s" % (what, timeout))
 
