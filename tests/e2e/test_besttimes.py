@@ -71,15 +71,6 @@ def on_field(img):
     return lit < 20
 
 
-def steer(game, delta):
-    """Holds an arrow long enough to move the basket by about delta pixels (7 a pass)."""
-    if abs(delta) < 6:
-        return
-    seconds = min(abs(delta) / 7 * 0.0135 * 0.85, 0.6)
-    arrow = "Right" if delta > 0 else "Left"
-    game.xdotool("keydown", arrow, "sleep", "%.3f" % seconds, "keyup", arrow)
-
-
 # A pass of a level sleeps twice: once the egg has moved, once the basket has.
 PASS_SLEEPS = 2
 

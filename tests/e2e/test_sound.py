@@ -47,14 +47,15 @@ def catch_one(game):
     game.keydown("a")
     try:
         end = time.time() + 60
-        while time.time() < end:
-            if score_shown(game):
-                return
-            img = autopilot.grab(game)
-            eggs = autopilot.columns(img, 90, 455, 6, autopilot.is_egg)
-            box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
-            if eggs and box is not None:
-                autopilot.steer(game, (min(eggs) + max(eggs)) / 2 - box)
+        with game.stopped():
+            while time.time() < end:
+                if score_shown(game):
+                    return
+                img = autopilot.grab(game)
+                eggs = autopilot.columns(img, 90, 455, 6, autopilot.is_egg)
+                box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
+                delta = (min(eggs) + max(eggs)) / 2 - box if eggs and box is not None else 0
+                autopilot.play_steering(game, delta, 12)
     finally:
         game.keyup("a")
     harness.fail("no egg was caught within a minute")
