@@ -77,33 +77,43 @@ def is_spoiled(r, g, b):
 def win_level_three(game, level):
     """Follows the white eggs and keeps the basket 90 pixels from a spoiled one,
     which breaks when caught and counts as saved when it falls. An egg is slowed
-    only once it has passed the bird: A is held from then on, and keeps it slow
-    to the ground. The game stands still while the autopilot looks."""
-    slowed = False
-    end = time.time() + 900
-    with game.stopped():
-        while time.time() < end:
-            img = autopilot.grab(game)
-            if not autopilot.on_field(img):
-                return
-            box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
-            eggs, top, bottom = egg_pixels(img, autopilot.is_egg)
-            spoiled, _, _ = egg_pixels(img, is_spoiled)
-            delta, past_bird = 0, False
-            if box is not None and spoiled:
-                centre = (min(spoiled) + max(spoiled)) / 2
-                if abs(centre - box) < 90:
-                    delta = centre + 100 - box if centre < 300 else centre - 100 - box
-            elif box is not None and eggs:
-                # Its lowest row seen, less its height and a scan step, is past the bird.
-                past_bird = top >= BIRD_BAND[1] and bottom - EGG_HEIGHT - SCAN_STEP >= 240
-                delta = (min(eggs) + max(eggs)) / 2 - box
-            # A fast egg falls at most 16 pixels in 2 passes; one that A has
-            # slowed through the last passes falls 16 in 8.
-            play_steering(game, delta, 8 if past_bird and slowed else 2,
-                          ("a",) if past_bird else ())
-            slowed = past_bird
-    fail("level %d was not over in time" % level)
+    only once it has passed the bird: A goes down then and stays down, across
+    looks, until a look finds no egg past the bird. It is never pressed twice in
+    a row: the look after the winning catch can still show the field, with the
+    caught egg past the bird, and a fresh press there would reach the name entry
+    as a letter. The game stands still while the autopilot looks."""
+    a_down = slowed = False
+    try:
+        end = time.time() + 900
+        with game.stopped():
+            while time.time() < end:
+                img = autopilot.grab(game)
+                if not autopilot.on_field(img):
+                    return
+                box = autopilot.basket_centre(
+                    autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
+                eggs, top, bottom = egg_pixels(img, autopilot.is_egg)
+                spoiled, _, _ = egg_pixels(img, is_spoiled)
+                delta, past_bird = 0, False
+                if box is not None and spoiled:
+                    centre = (min(spoiled) + max(spoiled)) / 2
+                    if abs(centre - box) < 90:
+                        delta = centre + 100 - box if centre < 300 else centre - 100 - box
+                elif box is not None and eggs:
+                    # Its lowest row seen, less its height and a scan step, is past the bird.
+                    past_bird = top >= BIRD_BAND[1] and bottom - EGG_HEIGHT - SCAN_STEP >= 240
+                    delta = (min(eggs) + max(eggs)) / 2 - box
+                if past_bird != a_down:
+                    (game.keydown if past_bird else game.keyup)("a")
+                    slowed, a_down = False, past_bird
+                # A fast egg falls at most 16 pixels in 2 passes; one that A has
+                # slowed through the last passes falls 16 in 8.
+                play_steering(game, delta, 8 if a_down and slowed else 2)
+                slowed = a_down
+        fail("level %d was not over in time" % level)
+    finally:
+        if a_down:
+            game.keyup("a")
 
 
 def play_to_the_end(game, level, play):
