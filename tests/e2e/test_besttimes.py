@@ -89,14 +89,14 @@ def play(game, passes, keys=()):
             game.keyup(k)
 
 
-def play_steering(game, delta, passes, keys=()):
+def play_steering(game, delta, passes):
     """Plays `passes` passes; with the basket more than a few pixels off, only
     as many as move it by about delta with an arrow held (7 pixels a pass)."""
     if abs(delta) < 6:
-        play(game, passes, keys)
+        play(game, passes)
     else:
         arrow = "Right" if delta > 0 else "Left"
-        play(game, max(1, min(passes, round(abs(delta) / 7))), (arrow,) + tuple(keys))
+        play(game, max(1, min(passes, round(abs(delta) / 7))), (arrow,))
 
 
 def follow_holding_a(game, what, timeout=600, on_look=None):
