@@ -99,21 +99,27 @@ def play_steering(game, delta, passes):
         play(game, max(1, min(passes, round(abs(delta) / 7))), (arrow,))
 
 
-def follow_holding_a(game, what, timeout=600, on_look=None):
-    """Holds A and steers the basket under the eggs until the field gives way
-    to the next screen; A stays held. on_look() runs at every look."""
+def basket_x(img):
+    """The basket's middle, by its handle's rows, above where broken eggs lie."""
+    return basket_centre(columns(img, 467, 476, 3, is_basket))
+
+
+def follow_holding_a(game, what, timeout=600, on_look=None,
+                     done=lambda img: not on_field(img)):
+    """Holds A and steers the basket under the eggs until done(img) holds (by
+    default: the field has given way to the next screen); A stays held.
+    on_look() runs at every look."""
     game.keydown("a")
     end = time.time() + timeout
     with game.stopped():
         while time.time() < end:
             img = grab(game)
-            if not on_field(img):
+            if done(img):
                 return
             if on_look:
                 on_look()
             eggs = columns(img, 90, 455, 6, is_egg)
-            # By its handle's rows, above where broken eggs lie.
-            box = basket_centre(columns(img, 467, 476, 3, is_basket))
+            box = basket_x(img)
             delta = (min(eggs) + max(eggs)) / 2 - box if eggs and box is not None else 0
             # A slow egg falls 24 pixels in 12 passes; the basket moves 84.
             play_steering(game, delta, 12)

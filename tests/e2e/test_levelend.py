@@ -14,7 +14,6 @@ import harness
 import recording
 from harness import check, fail
 import test_besttimes as autopilot
-from test_besttimes import play_steering
 
 PANEL = (103, 144, 640, 430)
 NAME_FIELD = (270, 340, 676, 370)
@@ -82,7 +81,7 @@ def win_level_three(game, level):
     a row: the look after the winning catch can still show the field, with the
     caught egg past the bird, and a fresh press there would reach the name entry
     as a letter. The game stands still while the autopilot looks."""
-    a_down = slowed = False
+    a_down = False
     try:
         end = time.time() + 900
         with game.stopped():
@@ -90,8 +89,7 @@ def win_level_three(game, level):
                 img = autopilot.grab(game)
                 if not autopilot.on_field(img):
                     return
-                box = autopilot.basket_centre(
-                    autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
+                box = autopilot.basket_x(img)
                 eggs, top, bottom = egg_pixels(img, autopilot.is_egg)
                 spoiled, _, _ = egg_pixels(img, is_spoiled)
                 delta, past_bird = 0, False
@@ -103,13 +101,13 @@ def win_level_three(game, level):
                     # Its lowest row seen, less its height and a scan step, is past the bird.
                     past_bird = top >= BIRD_BAND[1] and bottom - EGG_HEIGHT - SCAN_STEP >= 240
                     delta = (min(eggs) + max(eggs)) / 2 - box
+                # A fast egg falls at most 16 pixels in 2 passes; one that A has
+                # slowed since the last look falls 16 in 8.
+                slowed = a_down and past_bird
                 if past_bird != a_down:
                     (game.keydown if past_bird else game.keyup)("a")
-                    slowed, a_down = False, past_bird
-                # A fast egg falls at most 16 pixels in 2 passes; one that A has
-                # slowed through the last passes falls 16 in 8.
-                play_steering(game, delta, 8 if a_down and slowed else 2)
-                slowed = a_down
+                    a_down = past_bird
+                autopilot.play_steering(game, delta, 8 if slowed else 2)
         fail("level %d was not over in time" % level)
     finally:
         if a_down:

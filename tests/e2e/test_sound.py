@@ -4,7 +4,6 @@ level-failed sound all come from both speakers alike, and the opening scene,
 where the thunder claps over the fanfare, never reaches full scale."""
 
 import math
-import time
 
 import harness
 import recording
@@ -22,18 +21,9 @@ def in_play(shot):
     return all(shot.pixel(x, y) == (0, 0, 0) for x, y in ((300, 250), (400, 300), (200, 350)))
 
 
-def wait_until(what, test, timeout):
-    end = time.time() + timeout
-    while time.time() < end:
-        if test():
-            return
-        time.sleep(0.1)
-    harness.fail("no %s within %d s" % (what, timeout))
-
-
-def score_shown(game):
+def score_shown(img):
     """The score box holds yellow digits once an egg has been caught or broken."""
-    width, line, data = autopilot.grab(game)
+    width, line, data = img
     for y in range(352, 384, 2):
         for x in range(727, 790, 2):
             b, g, r = data[y * line + 4 * x:y * line + 4 * x + 3]
@@ -44,21 +34,10 @@ def score_shown(game):
 
 def catch_one(game):
     """Steers (with A held, slowing the egg) until the score shows."""
-    game.keydown("a")
     try:
-        end = time.time() + 60
-        with game.stopped():
-            while time.time() < end:
-                if score_shown(game):
-                    return
-                img = autopilot.grab(game)
-                eggs = autopilot.columns(img, 90, 455, 6, autopilot.is_egg)
-                box = autopilot.basket_centre(autopilot.columns(img, 467, 476, 3, autopilot.is_basket))
-                delta = (min(eggs) + max(eggs)) / 2 - box if eggs and box is not None else 0
-                autopilot.play_steering(game, delta, 12)
+        autopilot.follow_holding_a(game, "the wait for a catch", 60, done=score_shown)
     finally:
         game.keyup("a")
-    harness.fail("no egg was caught within a minute")
 
 
 def failed_panel(game, field):
@@ -76,7 +55,7 @@ def main():
         with harness.start(env=rec.env) as game:
             game.wait_window()
             # Some seconds of the scene: the fanfare with the first thunderclap.
-            wait_until("opening scene's sound", lambda: rec.mark() > 4 * 44100, 60)
+            harness.wait_until(lambda: rec.mark() > 4 * 44100, "the opening scene's sound", 60)
             harness.end_intro(game)
             scene = rec.mark()
             check(game.proc.poll() is None, "the game ended")
@@ -93,9 +72,10 @@ def main():
             def lost():
                 marks.append(rec.mark())
                 return failed_panel(game, field)
-            wait_until("level-failed screen", lost, 120)
+            harness.wait_until(lost, "the level-failed screen", 120)
             failed = marks[-2] if len(marks) > 1 else level
-            wait_until("level-failed sound", lambda: rec.mark() > marks[-1] + 5 * 44100, 60)
+            harness.wait_until(lambda: rec.mark() > marks[-1] + 5 * 44100,
+                               "the level-failed sound", 60)
             done = rec.mark()
 
         rec.check_centred(0, scene, "the opening scene")
